@@ -1,0 +1,100 @@
+#include "app/Run.h"
+#include "content/Content.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/core/Time.h"
+#include "engine/core/Trace.h"
+#include "engine/input/Script.h"
+#include "engine/platform/Paths.h"
+#include "engine/scene/Scene.h"
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+
+#ifndef NITRO_SOURCE_ASSETS
+#define NITRO_SOURCE_ASSETS "assets"
+#endif
+
+namespace app {
+
+namespace {
+constexpr double kFrame = 1.0 / 30.0;
+
+bool reachedEnd(const Options& o, int frames) {
+    if (engine::Engine::quitRequested()) return true;
+    if (o.frames && frames >= *o.frames) return true;
+    if (o.seconds && frames * kFrame >= *o.seconds - 1e-9) return true;
+    return false;
+}
+}  // namespace
+
+int run(const Options& o) {
+    std::optional<engine::Script> script;
+    if (!o.script.empty()) {
+        std::string err;
+        script = engine::Script::load(o.script, err);
+        if (!script) {
+            std::fprintf(stderr, "nitro-lanes: bad script: %s\n", err.c_str());
+            return 2;
+        }
+    }
+    if (!o.trace.empty() && !engine::Trace::open(o.trace)) return 1;
+
+    engine::Paths::setAssetsDir(NITRO_SOURCE_ASSETS);
+    if (!o.dataDir.empty()) engine::Paths::setDataDir(o.dataDir);
+    const uint64_t seed = o.seed ? *o.seed
+                                 : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    engine::Random::seed(seed);
+    engine::Time::reset();
+    if (script) engine::Engine::setScript(&*script);
+
+    content::registerAll();
+    const std::string first = o.scene.empty() ? content::startupScene() : o.scene;
+    if (!engine::SceneManager::hasScene(first)) {
+        std::fprintf(stderr, "nitro-lanes: there is no scene \"%s\"\n%s", first.c_str(), usage());
+        engine::Trace::close();
+        return 2;
+    }
+    engine::SceneManager::loadSceneNow(first);
+
+    int frames = 0;
+    if (!o.frames && !o.seconds && o.headless && !script && !o.autopilot) {
+        // A headless run needs an end: without one it plays a minute of frame time.
+        engine::Log::info("headless run without --frames or --seconds: stopping after 60 s of frame time");
+    }
+    const int defaultLimit = 60 * 30;
+    while (!reachedEnd(o, frames)) {
+        if (!o.frames && !o.seconds && frames >= defaultLimit) break;
+        engine::Engine::runFrame(kFrame);
+        ++frames;
+    }
+
+    if (o.summary) {
+        nlohmann::ordered_json s;
+        s["frames"] = frames;
+        s["scene"] = engine::SceneManager::activeSceneName();
+        content::fillSummary(s);
+        std::cout << s.dump() << std::endl;
+    }
+    engine::SceneManager::unloadAll();
+    engine::Engine::setScript(nullptr);
+    engine::Trace::close();
+    return 0;
+}
+
+int runCommandLine(int argc, const char* const* argv) {
+    Options o;
+    std::string err;
+    if (!parseOptions(argc, argv, o, err)) {
+        std::fprintf(stderr, "nitro-lanes: %s\n%s", err.c_str(), usage());
+        return 2;
+    }
+    if (o.help) {
+        std::fputs(usage(), stdout);
+        return 0;
+    }
+    return run(o);
+}
+
+}  // namespace app

@@ -1,0 +1,20 @@
+#pragma once
+// The drawable size in pixels (the window, or the offscreen frame), and the screen switches.
+namespace engine {
+class Screen {
+public:
+    static int width() { return s_width; }
+    static int height() { return s_height; }
+    static void setSize(int w, int h) { s_width = w > 0 ? w : 1; s_height = h > 0 ? h : 1; }
+    static bool neverSleep() { return s_neverSleep; }
+    static void setNeverSleep(bool v) { s_neverSleep = v; }
+    static bool runInBackground() { return s_runInBackground; }
+    static void setRunInBackground(bool v) { s_runInBackground = v; }
+
+private:
+    static inline int s_width = 540;
+    static inline int s_height = 960;
+    static inline bool s_neverSleep = false;
+    static inline bool s_runInBackground = true;
+};
+} // namespace engine
