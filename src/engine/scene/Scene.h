@@ -70,6 +70,20 @@ public:
     static void advanceAsyncLoads();
 };
 
+// The first component of type T on a node of any loaded scene (active nodes only unless asked).
+template <class T>
+T* findObjectOfType(bool includeInactive = false) {
+    for (auto& scene : SceneManager::scenes())
+        for (size_t i = 0; i < scene->rootCount(); ++i)
+            if (T* t = scene->root(i)->getComponentInChildren<T>(includeInactive)) return t;
+    return nullptr;
+}
+template <class T>
+void findObjectsOfType(std::vector<T*>& out, bool includeInactive = false) {
+    for (auto& scene : SceneManager::scenes())
+        for (size_t i = 0; i < scene->rootCount(); ++i) scene->root(i)->getComponentsInChildren<T>(out, includeInactive);
+}
+
 // Templates by resource path ("Item/Coin"). Instantiating a missing path logs the
 // missing-resource line and yields none.
 class Prefabs {

@@ -1,0 +1,102 @@
+#pragma once
+// Scene components of the renderer: mesh renderers, the camera, the light, particle systems and
+// the scene's render settings (ambient, fog, sky).
+#include "engine/math/Bounds.h"
+#include "engine/render/Material.h"
+#include "engine/render/Mesh.h"
+#include "engine/scene/Component.h"
+#include <glm/glm.hpp>
+#include <vector>
+
+namespace engine {
+
+class MeshRenderer : public Component {
+public:
+    MeshPtr mesh;
+    std::vector<MaterialPtr> materials;  // per instance; one per mesh (sub-meshes are not used)
+    MaterialPtr material() const { return materials.empty() ? nullptr : materials.front(); }
+    Bounds bounds() const;  // world bounds of the mesh as placed now
+    bool castShadows = false;
+    bool wantsUpdate() const override { return false; }
+};
+
+class Camera : public Component {
+public:
+    float fieldOfView = 60.0f;  // vertical, degrees
+    float nearClip = 0.3f;
+    float farClip = 1000.0f;
+    glm::vec4 clearColor{0.5f, 0.7f, 0.9f, 1.0f};
+    int depth = 0;               // cameras draw in increasing depth
+    bool orthographic = false;   // the UI camera
+    float orthographicSize = 640.0f;  // half height in units when orthographic
+
+    static Camera* main();  // the enabled camera tagged "MainCamera", else the first enabled one
+
+    glm::mat4 viewMatrix() const;        // world -> camera (left-handed, z forward)
+    glm::mat4 projectionMatrix(float aspect) const;
+    // Pixels from the bottom-left of the screen, z = distance along the view direction.
+    glm::vec3 worldToScreenPoint(const glm::vec3& world) const;
+    // A ray from the camera through a screen point (pixels from the bottom-left).
+    void screenPointToRay(const glm::vec2& screen, glm::vec3& origin, glm::vec3& direction) const;
+    bool wantsUpdate() const override { return false; }
+};
+
+class Light : public Component {
+public:
+    glm::vec3 color{1.0f};
+    float intensity = 1.0f;  // directional light along the node's forward axis
+    bool wantsUpdate() const override { return false; }
+};
+
+struct RenderSettings {
+    static inline glm::vec3 ambient{0.45f, 0.45f, 0.5f};
+    static inline bool fog = true;
+    static inline glm::vec3 fogColor{0.7f, 0.8f, 0.9f};
+    static inline float fogStart = 80.0f;
+    static inline float fogEnd = 420.0f;
+    static inline glm::vec3 skyTop{0.35f, 0.6f, 0.95f};
+    static inline glm::vec3 skyHorizon{0.75f, 0.85f, 0.95f};
+};
+
+// A simple particle system: particles born at the node, moving with a start velocity, growing or
+// shrinking, fading out. Simulated on the game clock in update.
+class ParticleSystem : public Component {
+public:
+    struct Particle {
+        glm::vec3 position, velocity;
+        float age, lifetime, size;
+    };
+    // Settings.
+    float emissionRate = 30.0f;  // per second while playing
+    int burst = 0;               // particles emitted at once when play() is called
+    float duration = 1.0f;       // seconds of emission per play; loops when loop is set
+    bool loop = true;
+    bool playOnAwake = false;
+    float startLifetime = 0.5f;
+    float startSpeed = 5.0f;
+    glm::vec3 direction{0, 0, -1};  // local emission direction
+    float spread = 0.3f;            // random cone, radians
+    float startSize = 0.5f, endSize = 0.1f;
+    glm::vec4 startColor{1, 0.6f, 0.1f, 1}, endColor{1, 0.1f, 0.0f, 0};
+    bool worldSpace = true;
+    int maxParticles = 64;
+
+    void play();
+    void stop();  // no new particles; living ones fade out
+    void clear();
+    bool isPlaying() const { return m_playing; }
+    float time() const { return m_time; }  // playback time
+    void setTime(float t) { m_time = t; }
+    const std::vector<Particle>& particles() const { return m_particles; }
+
+    void awake() override;
+    void update() override;
+
+private:
+    bool m_playing = false;
+    float m_time = 0;
+    float m_emitDebt = 0;
+    std::vector<Particle> m_particles;
+};
+
+}  // namespace engine

@@ -1,0 +1,54 @@
+#pragma once
+// Materials: a shader chosen by name and named properties ("_Color", "_TintColor", "_MainTex"
+// offset). Each renderer holds its own instances, so changing one car's material changes only it.
+#include <glm/glm.hpp>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace engine {
+
+struct Texture;
+
+// Shaders are found by name; the renderer knows how to draw each registered name.
+// Built in: "Mobile/Diffuse" (lit, opaque), "Unlit/Color", "iPhone/AlphaBlend_Color"
+// (translucent, tinted by "_TintColor"), "Particles/Additive", "Skybox/Gradient".
+class Shader {
+public:
+    static const Shader* find(const std::string& name);  // none for an unknown name
+    const std::string& name() const { return m_name; }
+    bool transparent() const { return m_transparent; }
+    explicit Shader(std::string name, bool transparent) : m_name(std::move(name)), m_transparent(transparent) {}
+
+private:
+    std::string m_name;
+    bool m_transparent;
+};
+
+class Material {
+public:
+    explicit Material(const Shader* shader = Shader::find("Mobile/Diffuse"));
+    Material(const Material&) = default;
+    Material& operator=(const Material&) = default;
+
+    const Shader* shader() const { return m_shader; }
+    void setShader(const Shader* s) { if (s) m_shader = s; }
+
+    // "_Color" by default.
+    glm::vec4 color() const { return getColor("_Color"); }
+    void setColor(const glm::vec4& c) { setColor("_Color", c); }
+    bool hasProperty(const std::string& name) const;
+    glm::vec4 getColor(const std::string& name) const;
+    void setColor(const std::string& name, const glm::vec4& c) { m_colors[name] = c; }
+    glm::vec2 textureOffset(const std::string& name = "_MainTex") const;
+    void setTextureOffset(const std::string& name, const glm::vec2& o) { m_offsets[name] = o; }
+    std::shared_ptr<Texture> mainTexture;
+
+private:
+    const Shader* m_shader;
+    std::map<std::string, glm::vec4> m_colors;
+    std::map<std::string, glm::vec2> m_offsets;
+};
+using MaterialPtr = std::shared_ptr<Material>;
+
+}  // namespace engine

@@ -1,0 +1,44 @@
+#pragma once
+// Meshes: positions, normals, vertex colours, uvs and triangles; built procedurally.
+#include "engine/math/Bounds.h"
+#include <glm/glm.hpp>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace engine {
+
+struct Mesh {
+    std::vector<glm::vec3> positions;
+    std::vector<glm::vec3> normals;
+    std::vector<glm::vec4> colors;  // per vertex, multiplied with the material colour
+    std::vector<glm::vec2> uvs;
+    std::vector<uint32_t> indices;
+    Bounds localBounds() const;
+
+    // GPU-side data, owned by the renderer.
+    uint32_t gpuVao = 0, gpuVbo = 0, gpuIbo = 0;
+    bool gpuDirty = true;
+    ~Mesh();
+};
+using MeshPtr = std::shared_ptr<Mesh>;
+
+// Procedural builders. Each appends to a mesh (flat-shaded faces with their own normals), so a
+// model is a few calls: MeshBuilder b; b.box(...); b.cylinder(...); MeshPtr m = b.build();
+class MeshBuilder {
+public:
+    MeshBuilder& box(const glm::vec3& center, const glm::vec3& size, const glm::vec4& color = glm::vec4(1));
+    // A wedge: a box whose top face slopes from full height at the back (-z) to `frontHeight` at the front.
+    MeshBuilder& wedge(const glm::vec3& center, const glm::vec3& size, float frontHeight, const glm::vec4& color = glm::vec4(1));
+    // A cylinder along the given axis (0 = x, 1 = y, 2 = z).
+    MeshBuilder& cylinder(const glm::vec3& center, float radius, float length, int axis, int sides,
+                          const glm::vec4& color = glm::vec4(1));
+    MeshBuilder& quad(const glm::vec3& a, const glm::vec3& b, const glm::vec3& c, const glm::vec3& d,
+                      const glm::vec4& color = glm::vec4(1));
+    MeshPtr build();
+
+private:
+    Mesh m_mesh;
+};
+
+}  // namespace engine
