@@ -1,0 +1,118 @@
+// The executable's command line and run modes, run as a player or a tool would run them.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+namespace fs = std::filesystem;
+
+struct Result {
+    int status;
+    std::string out;
+};
+
+Result runGame(const std::string& args) {
+    const std::string cmd = std::string("SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null ") + NITRO_BINARY + " " + args + " 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    std::string out;
+    std::array<char, 4096> buf;
+    while (p && fgets(buf.data(), buf.size(), p)) out += buf.data();
+    const int rc = p ? pclose(p) : -1;
+    return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, out};
+}
+
+std::string readFile(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+fs::path tempDir(const std::string& name) {
+    fs::path d = fs::temp_directory_path() / ("nitro-cli-" + name + "-" + std::to_string(::getpid()));
+    fs::remove_all(d);
+    fs::create_directories(d);
+    return d;
+}
+}  // namespace
+
+TEST(CommandLine, BadOptionsExitWithStatus2AndSayWhy) {
+    struct Case { const char* args; const char* says; };
+    const Case cases[] = {
+        {"--bogus", "unknown option \"--bogus\""},
+        {"--frames", "--frames needs a value"},
+        {"--frames -3", "--frames needs a whole number"},
+        {"--seconds abc", "--seconds needs a number"},
+        {"--seed 1x", "--seed needs a whole number"},
+        {"--screenshot a.png", "needs --at-frame"},
+        {"--at-frame 3", "--at-frame must follow --screenshot"},
+    };
+    for (const auto& c : cases) {
+        Result r = runGame(c.args);
+        EXPECT_EQ(r.status, 2) << c.args;
+        EXPECT_NE(r.out.find(c.says), std::string::npos) << c.args << "\n" << r.out;
+        EXPECT_NE(r.out.find("usage:"), std::string::npos) << c.args;
+    }
+}
+
+TEST(CommandLine, MalformedScriptIsRefusedBeforeAnythingRuns) {
+    const fs::path d = tempDir("script");
+    std::ofstream(d / "bad.txt") << "10 tilt 0.2\n20 nitro maybe\n";
+    Result r = runGame("--headless --frames 30 --data-dir " + (d / "data").string() + " --trace " +
+                       (d / "t.jsonl").string() + " --script " + (d / "bad.txt").string());
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.out.find("bad.txt:2: nitro takes down or up"), std::string::npos) << r.out;
+    EXPECT_FALSE(fs::exists(d / "t.jsonl")) << "nothing ran";
+    fs::remove_all(d);
+}
+
+TEST(CommandLine, HeadlessRunWritesTraceAndSummary) {
+    const fs::path d = tempDir("trace");
+    Result r = runGame("--headless --frames 60 --seed 5 --summary --data-dir " + (d / "data").string() + " --trace " +
+                       (d / "t.jsonl").string());
+    ASSERT_EQ(r.status, 0) << r.out;
+    std::istringstream lines(readFile(d / "t.jsonl"));
+    int count = 0;
+    for (std::string line; std::getline(lines, line);) {
+        auto j = nlohmann::json::parse(line, nullptr, false);
+        ASSERT_TRUE(j.is_object()) << line;
+        EXPECT_TRUE(j.contains("f") && j["f"].is_number_integer()) << line;
+        EXPECT_TRUE(j.contains("ev") && j["ev"].is_string()) << line;
+        ++count;
+    }
+    EXPECT_GT(count, 0);
+    // The summary is the one line of standard output that is a JSON object with "frames".
+    bool found = false;
+    std::istringstream out(r.out);
+    for (std::string line; std::getline(out, line);) {
+        auto j = nlohmann::json::parse(line, nullptr, false);
+        if (!j.is_object() || !j.contains("frames")) continue;
+        found = true;
+        EXPECT_EQ(j["frames"], 60);
+        for (const char* k : {"scene", "state", "score", "distance", "gold", "savedGold", "time_ms", "lives", "crashes", "coins"})
+            EXPECT_TRUE(j.contains(k)) << k;
+    }
+    EXPECT_TRUE(found) << r.out;
+    fs::remove_all(d);
+}
+
+TEST(CommandLine, SameSeedAndScriptWriteTheSameTrace) {
+    const fs::path d = tempDir("determinism");
+    std::ofstream(d / "s.txt") << "30 tap 0.5 0.5\n60 tilt 0.3\n90 nitro down\n150 nitro up\n200 tilt -0.3\n";
+    std::string traces[2];
+    for (int i = 0; i < 2; ++i) {
+        const fs::path t = d / ("t" + std::to_string(i) + ".jsonl");
+        Result r = runGame("--headless --seconds 12 --seed 99 --data-dir " + (d / ("data" + std::to_string(i))).string() +
+                           " --script " + (d / "s.txt").string() + " --trace " + t.string());
+        ASSERT_EQ(r.status, 0) << r.out;
+        traces[i] = readFile(t);
+    }
+    EXPECT_FALSE(traces[0].empty());
+    EXPECT_EQ(traces[0], traces[1]);
+    fs::remove_all(d);
+}

@@ -1,0 +1,205 @@
+// The component lifecycle, the frame order and deferred destruction.
+#include <gtest/gtest.h>
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/scene/Node.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/World.h"
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+using namespace engine;
+
+namespace {
+std::vector<std::string> g_calls;
+
+struct Recorder : Component {
+    std::string id = "r";
+    void awake() override { g_calls.push_back(id + ".awake"); }
+    void onEnable() override { g_calls.push_back(id + ".enable"); }
+    void start() override { g_calls.push_back(id + ".start"); }
+    void update() override { g_calls.push_back(id + ".update"); }
+    void fixedUpdate() override { g_calls.push_back(id + ".fixed"); }
+    void lateUpdate() override { g_calls.push_back(id + ".late"); }
+    void onDisable() override { g_calls.push_back(id + ".disable"); }
+    void onDestroy() override { g_calls.push_back(id + ".destroy"); }
+};
+
+struct Thrower : Component {
+    int updates = 0;
+    void update() override {
+        ++updates;
+        throw std::runtime_error("boom");
+    }
+};
+
+struct Waiter : Component {
+    std::vector<int> frames;
+    void start() override { startRoutine(run()); }
+    Routine run() {
+        frames.push_back(Time::frameCount());
+        co_await WaitSeconds{0.1f};
+        frames.push_back(Time::frameCount());
+        co_await NextFrame{};
+        frames.push_back(Time::frameCount());
+    }
+};
+
+class Lifecycle : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Log::setQuiet(true);
+        g_calls.clear();
+    }
+    void TearDown() override { Engine::reset(); }
+    static void frames(int n) {
+        for (int i = 0; i < n; ++i) Engine::runFrame(1.0 / 30.0);
+    }
+};
+}  // namespace
+
+TEST_F(Lifecycle, CallbacksRunInOrderAndStopWhenDisabled) {
+    Node* n = Node::create("A");
+    n->addComponent<Recorder>();
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"r.awake", "r.enable"}));
+    g_calls.clear();
+    frames(1);  // first frame at 1/30 s: one physics step (0.02 s) is due
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"r.start", "r.fixed", "r.update", "r.late"}));
+    g_calls.clear();
+    n->setActive(false);
+    frames(2);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"r.disable"}));
+    g_calls.clear();
+    n->setActive(true);
+    Node::destroy(n);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"r.enable"}));  // destruction waits for the end of the frame
+    g_calls.clear();
+    Ref<Node> ref(n);
+    frames(1);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"r.disable", "r.destroy"}));
+    EXPECT_FALSE(ref) << "a destroyed node reads as none";
+}
+
+TEST_F(Lifecycle, BuildScopeDelaysAwakeSoFieldsCanBeSet) {
+    World::beginBuild();
+    Node* n = Node::create("A");
+    auto* r = n->addComponent<Recorder>();
+    r->id = "configured";
+    EXPECT_TRUE(g_calls.empty());
+    World::endBuild();
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"configured.awake", "configured.enable"}));
+}
+
+TEST_F(Lifecycle, InactiveNodeWakesOnFirstActivation) {
+    Node* parent = Node::create("P");
+    parent->setActive(false);
+    Node* child = Node::create("C", parent);
+    child->addComponent<Recorder>();
+    EXPECT_TRUE(g_calls.empty());
+    EXPECT_FALSE(child->activeInHierarchy());
+    parent->setActive(true);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"r.awake", "r.enable"}));
+}
+
+TEST_F(Lifecycle, ThrowingCallbackIsLoggedWithTypeAndNodeAndFrameGoesOn) {
+    std::vector<std::string> errors;
+    Log::setSink([&](Log::Level l, std::string_view m) {
+        if (l == Log::Level::Error) errors.emplace_back(m);
+    });
+    Node* bad = Node::create("BadNode");
+    auto* t = bad->addComponent<Thrower>();
+    Node* good = Node::create("Good");
+    good->addComponent<Recorder>();
+    frames(2);
+    Log::setSink(nullptr);
+    EXPECT_EQ(t->updates, 2);
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_NE(errors[0].find("Thrower"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find("BadNode"), std::string::npos) << errors[0];
+    EXPECT_EQ(std::count(g_calls.begin(), g_calls.end(), "r.update"), 2);
+}
+
+TEST_F(Lifecycle, RoutinesWaitGameSecondsAndEndWithTheirComponent) {
+    Node* n = Node::create("A");
+    auto* w = n->addComponent<Waiter>();
+    frames(6);
+    // Started in frame 1; 0.1 s is 3 frames at 1/30 s (within float tolerance); then one frame.
+    ASSERT_EQ(w->frames.size(), 3u);
+    EXPECT_EQ(w->frames[0], 1);
+    EXPECT_EQ(w->frames[1], 4);
+    EXPECT_EQ(w->frames[2], 5);
+
+    Node* m = Node::create("B");
+    auto* w2 = m->addComponent<Waiter>();
+    frames(1);
+    EXPECT_EQ(World::routineCount(), 1u);
+    Node::destroy(m);
+    frames(10);
+    EXPECT_EQ(World::routineCount(), 0u) << "the routine ends with its component";
+    (void)w2;
+}
+
+TEST_F(Lifecycle, PathsTagsAndTransforms) {
+    Node* root = Node::create("UIRoot");
+    Node* cam = Node::create("Camera", root);
+    Node* anchor = Node::create("Anchor", cam);
+    Node* dlg = Node::create("GameDlg", anchor);
+    dlg->setTag("GameUIRoot");
+    EXPECT_EQ(root->find("Camera/Anchor/GameDlg"), dlg);
+    EXPECT_EQ(Node::findPath("/UIRoot/Camera"), cam);
+    EXPECT_EQ(Node::findPath("/Camera"), nullptr) << "an absolute path starts at a root";
+    EXPECT_EQ(root->find("Camera/Missing"), nullptr);
+    EXPECT_EQ(Node::findWithTag("GameUIRoot"), dlg);
+    anchor->setActive(false);
+    EXPECT_EQ(Node::findWithTag("GameUIRoot"), nullptr) << "inactive nodes are not found by tag";
+    EXPECT_EQ(root->find("Camera/Anchor/GameDlg"), dlg) << "child paths find inactive children";
+
+    root->setLocalPosition({10, 0, 0});
+    root->setLocalEulerAngles({0, 90, 0});
+    cam->setLocalPosition({0, 0, 5});  // 5 forward of a root turned right lies at +x
+    const glm::vec3 p = cam->position();
+    EXPECT_NEAR(p.x, 15, 1e-4);
+    EXPECT_NEAR(p.z, 0, 1e-4);
+    cam->setPosition({0, 0, 0});
+    EXPECT_NEAR(cam->position().x, 0, 1e-4);
+    EXPECT_NEAR(cam->localPosition().z, -10, 1e-4);
+}
+
+TEST_F(Lifecycle, SceneLoadsReplaceButKeepPersistentNodes) {
+    SceneManager::registerScene("One", [] { Node::create("InOne")->addComponent<Recorder>()->id = "one"; });
+    SceneManager::registerScene("Two", [] { Node::create("InTwo"); });
+    ASSERT_TRUE(SceneManager::loadSceneNow("One"));
+    Node* keep = Node::create("Keeper");
+    SceneManager::dontDestroyOnLoad(keep);
+    Ref<Node> one(Node::findPath("/InOne"));
+    ASSERT_TRUE(one);
+    g_calls.clear();
+    auto op = SceneManager::loadSceneAsync("Two");
+    std::vector<float> progress;
+    for (int i = 0; i < 20 && !op->isDone(); ++i) {
+        frames(1);
+        progress.push_back(op->progress());
+    }
+    ASSERT_TRUE(op->isDone());
+    EXPECT_GT(progress.size(), 5u) << "an asynchronous load advances over several frames";
+    EXPECT_FALSE(one) << "the old scene's nodes are gone";
+    ASSERT_GE(g_calls.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(g_calls.end() - 2, g_calls.end()),
+              (std::vector<std::string>{"one.disable", "one.destroy"}));
+    EXPECT_NE(Node::findPath("/Keeper"), nullptr);
+    EXPECT_NE(Node::findPath("/InTwo"), nullptr);
+    EXPECT_EQ(SceneManager::activeSceneName(), "Two");
+}
+
+TEST_F(Lifecycle, MissingPrefabLogsTheResourceLineAndYieldsNone) {
+    std::vector<std::string> errors;
+    Log::setSink([&](Log::Level l, std::string_view m) {
+        if (l == Log::Level::Error) errors.emplace_back(m);
+    });
+    EXPECT_EQ(Prefabs::instantiate("Item/Nothing"), nullptr);
+    Log::setSink(nullptr);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], "The gameObject Item/Nothing doesn't exist in the Resource fold, please check the resource.");
+}
