@@ -96,7 +96,7 @@ int Mediator::makeName() {
     x *= 0x7FEB352Du;
     x ^= x >> 15;
     auto ms = static_cast<uint32_t>(engine::Time::realtimeSinceStartupD() * 1000.0);
-    return static_cast<int>((ms * 1000u + (x % 1000u)) & 0x7FFFFFFFu);
+    return static_cast<int>(((ms * 2654435761u) ^ x) & 0x7FFFFFFFu);
 }
 
 // ---- NotificationHub -------------------------------------------------------------------------
