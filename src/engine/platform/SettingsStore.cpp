@@ -1,0 +1,314 @@
+#include "engine/platform/SettingsStore.h"
+#include "engine/core/Log.h"
+#include "engine/platform/Paths.h"
+#include <sqlite3.h>
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+namespace engine {
+namespace fs = std::filesystem;
+
+namespace {
+std::unique_ptr<SettingsStore> g_instance;
+bool g_exitHookSet = false;
+
+bool pathExists(const std::string& p) {
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(p, ec));
+}
+
+// Runs a one-row query; false on error (rc and message filled in).
+bool queryRow(sqlite3* db, const char* sql, sqlite3_stmt** out, int& rc) {
+    rc = sqlite3_prepare_v2(db, sql, -1, out, nullptr);
+    if (rc != SQLITE_OK) return false;
+    rc = sqlite3_step(*out);
+    return rc == SQLITE_ROW || rc == SQLITE_DONE;
+}
+}  // namespace
+
+SettingsStore::SettingsStore(std::string folder)
+    : m_folder(std::move(folder)), m_path(m_folder + "/" + FILE_NAME) {
+    if (!Paths::ensureDir(m_folder)) {
+        Log::error("settings store: the data folder " + m_folder +
+                   " cannot be created; settings are kept in memory only");
+        return;
+    }
+    std::string error;
+    OpenResult r = openFile(error);
+    if (r == OpenResult::Unreadable) {
+        std::string aside;
+        if (moveAside(aside)) {
+            Log::error("settings store " + m_path + " cannot be read (" + error + "); kept it as " +
+                       aside + " and starting from defaults");
+            error.clear();
+            r = openFile(error);
+            if (r != OpenResult::Ok) {
+                Log::error("settings store " + m_path + " cannot be created (" + error +
+                           "); settings are kept in memory only");
+            }
+        } else {
+            Log::error("settings store " + m_path + " cannot be read (" + error +
+                       ") nor moved aside; settings are kept in memory only");
+        }
+    } else if (r == OpenResult::Unavailable) {
+        Log::error("settings store " + m_path + " cannot be opened (" + error +
+                   "); settings are kept in memory only");
+    }
+}
+
+SettingsStore::~SettingsStore() { closeFile(); }
+
+void SettingsStore::closeFile() {
+    if (m_upsert) sqlite3_finalize(m_upsert);
+    if (m_delete) sqlite3_finalize(m_delete);
+    m_upsert = m_delete = nullptr;
+    if (m_db) sqlite3_close_v2(m_db);
+    m_db = nullptr;
+}
+
+bool SettingsStore::exec(const char* sql, std::string& error) {
+    char* msg = nullptr;
+    const int rc = sqlite3_exec(m_db, sql, nullptr, nullptr, &msg);
+    if (rc != SQLITE_OK) {
+        error = msg ? msg : sqlite3_errstr(rc);
+        sqlite3_free(msg);
+        return false;
+    }
+    return true;
+}
+
+SettingsStore::OpenResult SettingsStore::openFile(std::string& error) {
+    closeFile();
+    m_values.clear();
+    std::error_code ec;
+    const bool existed = pathExists(m_path);
+    if (existed && !fs::is_regular_file(fs::status(m_path, ec))) {
+        error = "it is not a regular file";
+        return OpenResult::Unreadable;
+    }
+
+    int rc = sqlite3_open_v2(m_path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    // What went wrong decides whether the file is moved aside: a file that is merely busy
+    // (another copy of the game holds it) or a folder we cannot write is left alone.
+    auto fail = [&](int code, std::string why) {
+        error = std::move(why);
+        closeFile();
+        m_values.clear();
+        if (code == SQLITE_BUSY || code == SQLITE_LOCKED || code == SQLITE_NOMEM || !existed)
+            return OpenResult::Unavailable;
+        return OpenResult::Unreadable;
+    };
+    if (rc != SQLITE_OK) return fail(rc, m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc));
+    sqlite3_busy_timeout(m_db, 2000);
+
+    sqlite3_stmt* st = nullptr;
+    auto finish = [&] { sqlite3_finalize(st); st = nullptr; };
+    auto dbError = [&](int code) {
+        std::string why = sqlite3_errmsg(m_db);
+        finish();
+        return fail(code, why);
+    };
+
+    if (!queryRow(m_db, "PRAGMA quick_check", &st, rc)) return dbError(rc);
+    const unsigned char* check = sqlite3_column_text(st, 0);
+    if (rc != SQLITE_ROW || !check || std::string(reinterpret_cast<const char*>(check)) != "ok") {
+        std::string why = check ? reinterpret_cast<const char*>(check) : "integrity check failed";
+        finish();
+        return fail(SQLITE_CORRUPT, "damaged: " + why);
+    }
+    finish();
+
+    if (!queryRow(m_db, "PRAGMA user_version", &st, rc)) return dbError(rc);
+    const int version = rc == SQLITE_ROW ? sqlite3_column_int(st, 0) : 0;
+    finish();
+    if (!queryRow(m_db, "SELECT count(*) FROM sqlite_master", &st, rc)) return dbError(rc);
+    const int objects = rc == SQLITE_ROW ? sqlite3_column_int(st, 0) : 0;
+    finish();
+
+    if (objects == 0 && version == 0) {
+        // An empty database (new or zero-byte file): lay out the table.
+        std::string why;
+        if (!exec("BEGIN IMMEDIATE;"
+                  "CREATE TABLE settings(key TEXT PRIMARY KEY NOT NULL, value NOT NULL) WITHOUT ROWID;"
+                  "PRAGMA user_version = 1;"
+                  "COMMIT;",
+                  why)) {
+            std::string ignored;
+            exec("ROLLBACK", ignored);
+            return fail(sqlite3_errcode(m_db), why);
+        }
+    } else {
+        if (version != SCHEMA_VERSION) {
+            return fail(SQLITE_CORRUPT, "it holds data of another layout (version " +
+                                            std::to_string(version) + ")");
+        }
+        if (sqlite3_prepare_v2(m_db, "PRAGMA table_info(settings)", -1, &st, nullptr) != SQLITE_OK)
+            return dbError(sqlite3_errcode(m_db));
+        std::string columns;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            const unsigned char* name = sqlite3_column_text(st, 1);
+            columns += std::string(name ? reinterpret_cast<const char*>(name) : "") + ",";
+        }
+        if (rc != SQLITE_DONE) return dbError(rc);
+        finish();
+        if (columns != "key,value,") {
+            return fail(SQLITE_CORRUPT, "it holds data of another layout (no settings table of key and value)");
+        }
+    }
+
+    if (sqlite3_prepare_v2(m_db, "SELECT key, value FROM settings", -1, &st, nullptr) != SQLITE_OK)
+        return dbError(sqlite3_errcode(m_db));
+    int skipped = 0;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        const char* k = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        std::string key(k ? k : "", static_cast<size_t>(sqlite3_column_bytes(st, 0)));
+        switch (sqlite3_column_type(st, 1)) {
+        case SQLITE_INTEGER: m_values[key] = static_cast<int64_t>(sqlite3_column_int64(st, 1)); break;
+        case SQLITE_TEXT: {
+            const char* t = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+            m_values[key] = std::string(t ? t : "", static_cast<size_t>(sqlite3_column_bytes(st, 1)));
+            break;
+        }
+        default: ++skipped; break;
+        }
+    }
+    if (rc != SQLITE_DONE) return dbError(rc);
+    finish();
+    if (skipped) {
+        Log::error("settings store " + m_path + ": ignored " + std::to_string(skipped) +
+                   " entries that are neither integers nor texts");
+    }
+
+    if (sqlite3_prepare_v2(m_db, "INSERT OR REPLACE INTO settings(key, value) VALUES(?1, ?2)", -1,
+                           &m_upsert, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(m_db, "DELETE FROM settings WHERE key = ?1", -1, &m_delete, nullptr) != SQLITE_OK) {
+        return dbError(sqlite3_errcode(m_db));
+    }
+    return OpenResult::Ok;
+}
+
+bool SettingsStore::moveAside(std::string& asidePath) {
+    closeFile();
+    for (int n = 1; n < 100000; ++n) {
+        const std::string candidate = m_path + ".corrupt-" + std::to_string(n);
+        if (pathExists(candidate) || pathExists(candidate + "-journal")) continue;
+        std::error_code ec;
+        fs::rename(m_path, candidate, ec);
+        if (ec) return false;
+        // A journal left beside an unreadable file belongs to it, not to the fresh file.
+        for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+            if (pathExists(m_path + suffix)) fs::rename(m_path + suffix, candidate + suffix, ec);
+        }
+        asidePath = candidate;
+        return true;
+    }
+    return false;
+}
+
+SettingsStore& SettingsStore::instance() {
+    if (!g_instance) {
+        g_instance = std::make_unique<SettingsStore>(Paths::dataDir());
+        if (!g_exitHookSet) {
+            g_exitHookSet = true;
+            std::atexit([] { SettingsStore::shutdown(); });
+        }
+    }
+    return *g_instance;
+}
+
+void SettingsStore::reopen() {
+    g_instance.reset();
+    instance();
+}
+
+void SettingsStore::shutdown() {
+    if (!g_instance) return;
+    g_instance->save();
+    g_instance.reset();
+}
+
+int SettingsStore::getInt(std::string_view key, int defaultValue) const {
+    const auto it = m_values.find(key);
+    if (it == m_values.end()) return defaultValue;
+    const int64_t* v = std::get_if<int64_t>(&it->second);
+    if (!v) return defaultValue;
+    if (*v > INT_MAX) return INT_MAX;
+    if (*v < INT_MIN) return INT_MIN;
+    return static_cast<int>(*v);
+}
+
+std::string SettingsStore::getString(std::string_view key, const std::string& defaultValue) const {
+    const auto it = m_values.find(key);
+    if (it == m_values.end()) return defaultValue;
+    const std::string* v = std::get_if<std::string>(&it->second);
+    return v ? *v : defaultValue;
+}
+
+bool SettingsStore::hasKey(std::string_view key) const { return m_values.find(key) != m_values.end(); }
+
+void SettingsStore::setInt(std::string_view key, int value) {
+    m_values.insert_or_assign(std::string(key), Value(static_cast<int64_t>(value)));
+    m_pending.insert_or_assign(std::string(key), Value(static_cast<int64_t>(value)));
+}
+
+void SettingsStore::setString(std::string_view key, std::string_view value) {
+    m_values.insert_or_assign(std::string(key), Value(std::string(value)));
+    m_pending.insert_or_assign(std::string(key), Value(std::string(value)));
+}
+
+void SettingsStore::deleteKey(std::string_view key) {
+    if (const auto it = m_values.find(key); it != m_values.end()) m_values.erase(it);
+    m_pending.insert_or_assign(std::string(key), std::nullopt);
+}
+
+void SettingsStore::deleteAll() {
+    m_values.clear();
+    m_pending.clear();
+    m_clearPending = true;
+}
+
+bool SettingsStore::save() {
+    if (!hasUnsavedChanges()) return true;
+    if (!m_db) {
+        Log::error("settings store " + m_path + " has no usable file; " +
+                   std::to_string(m_pending.size()) + " changes are kept in memory only");
+        return false;
+    }
+    std::string error;
+    bool ok = exec("BEGIN IMMEDIATE", error);
+    if (ok && m_clearPending) ok = exec("DELETE FROM settings", error);
+    for (const auto& [key, value] : m_pending) {
+        if (!ok) break;
+        sqlite3_stmt* st = value ? m_upsert : m_delete;
+        sqlite3_reset(st);
+        sqlite3_clear_bindings(st);
+        sqlite3_bind_text(st, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+        if (value) {
+            if (const int64_t* i = std::get_if<int64_t>(&*value)) {
+                sqlite3_bind_int64(st, 2, *i);
+            } else {
+                const std::string& s = std::get<std::string>(*value);
+                sqlite3_bind_text(st, 2, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+            }
+        }
+        if (sqlite3_step(st) != SQLITE_DONE) {
+            error = sqlite3_errmsg(m_db);
+            ok = false;
+        }
+        sqlite3_reset(st);
+    }
+    if (ok) ok = exec("COMMIT", error);
+    if (!ok) {
+        std::string ignored;
+        if (!sqlite3_get_autocommit(m_db)) exec("ROLLBACK", ignored);
+        Log::error("settings store " + m_path + ": saving failed (" + error + "); the changes stay pending");
+        return false;
+    }
+    m_pending.clear();
+    m_clearPending = false;
+    return true;
+}
+
+}  // namespace engine

@@ -1,0 +1,88 @@
+#pragma once
+// The persistent key-value settings store: integers and texts by key, kept in one SQLite file
+// ("settings.db") in the data folder.
+//
+// Every read and write works on memory. save() commits the pending writes in one transaction,
+// so a crash or power cut loses only what was not saved yet and never leaves half a save.
+// shutdown() (called by the app at exit, and registered with atexit on first use) saves too.
+//
+// A file that cannot be opened or read (garbage, another schema, a folder in its place) is
+// renamed aside to "settings.db.corrupt-<n>" (never deleted), an error line is logged, and the
+// store starts from defaults with a fresh file. If no file can be used at all, the store keeps
+// working in memory and every save logs why it could not write.
+//
+// File layout: PRAGMA user_version = 1 and one table
+//   CREATE TABLE settings(key TEXT PRIMARY KEY NOT NULL, value NOT NULL) WITHOUT ROWID
+// where value holds an INTEGER or a TEXT (a key holds one kind; setting the other kind
+// replaces it).
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace engine {
+
+class SettingsStore {
+public:
+    static constexpr const char* FILE_NAME = "settings.db";
+    static constexpr int SCHEMA_VERSION = 1;
+
+    // Opens (or creates) the store file in `folder`, creating the folder if needed.
+    explicit SettingsStore(std::string folder);
+    ~SettingsStore();  // closes the file; unsaved writes are dropped (call save() first)
+    SettingsStore(const SettingsStore&) = delete;
+    SettingsStore& operator=(const SettingsStore&) = delete;
+
+    // The process-wide store in Paths::dataDir(), opened on first use.
+    static SettingsStore& instance();
+    // Drops the process-wide store and its unsaved writes, then opens the file in the current
+    // Paths::dataDir() again (tests point the data folder elsewhere and call this).
+    static void reopen();
+    // Orderly quit: saves the process-wide store and closes it (the next use opens it again).
+    static void shutdown();
+
+    // A key holding the other kind reads as the default.
+    int getInt(std::string_view key, int defaultValue = 0) const;
+    std::string getString(std::string_view key, const std::string& defaultValue = {}) const;
+    bool hasKey(std::string_view key) const;
+
+    void setInt(std::string_view key, int value);
+    void setString(std::string_view key, std::string_view value);
+    void deleteKey(std::string_view key);
+    void deleteAll();
+
+    // Commits every pending write in one transaction. False (and an error line) when it could
+    // not; the writes stay pending and the next save tries again.
+    bool save();
+
+    bool hasUnsavedChanges() const { return m_clearPending || !m_pending.empty(); }
+    // False when no file could be used and the store lives in memory only.
+    bool hasFile() const { return m_db != nullptr; }
+    const std::string& filePath() const { return m_path; }
+
+private:
+    using Value = std::variant<int64_t, std::string>;
+
+    enum class OpenResult { Ok, Unreadable, Unavailable };
+    OpenResult openFile(std::string& error);
+    void closeFile();
+    bool moveAside(std::string& asidePath);
+    bool exec(const char* sql, std::string& error);
+
+    std::string m_folder;
+    std::string m_path;
+    sqlite3* m_db = nullptr;
+    sqlite3_stmt* m_upsert = nullptr;
+    sqlite3_stmt* m_delete = nullptr;
+    std::map<std::string, Value, std::less<>> m_values;                   // what reads see
+    std::map<std::string, std::optional<Value>, std::less<>> m_pending;   // none = delete
+    bool m_clearPending = false;
+};
+
+}  // namespace engine
