@@ -16,6 +16,8 @@ void Engine::removeSystem(EngineSystem* s) {
     s_systems.erase(std::remove(s_systems.begin(), s_systems.end(), s), s_systems.end());
 }
 
+// Systems are walked by index: one may be installed mid-phase (the tween engine installs itself
+// with the first tween, which a trigger or click handler inside a system may start).
 void Engine::runFrame(double realDelta) {
     s_inFrame = true;
     Time::beginFrame(realDelta);
@@ -32,7 +34,7 @@ void Engine::runFrame(double realDelta) {
             ++steps;
             Time::setInFixed(true);
             World::runFixedUpdates();
-            for (auto* s : s_systems) s->physicsStep();
+            for (size_t i = 0; i < s_systems.size(); ++i) s_systems[i]->physicsStep();
             Time::advanceFixed();
             Time::setInFixed(false);
         }
@@ -40,19 +42,19 @@ void Engine::runFrame(double realDelta) {
     }
 
     Input::beginFrame();
-    for (auto* s : s_systems) s->input();
+    for (size_t i = 0; i < s_systems.size(); ++i) s_systems[i]->input();
     if (s_script && s_script->apply(Time::frameCount())) s_quit = true;
     Input::dispatchControlActions();
 
     World::runStarts();
     World::runUpdates();
     World::runRoutines();
-    for (auto* s : s_systems) s->tweens();
+    for (size_t i = 0; i < s_systems.size(); ++i) s_systems[i]->tweens();
     World::runLateUpdates();
-    for (auto* s : s_systems) s->render();
+    for (size_t i = 0; i < s_systems.size(); ++i) s_systems[i]->render();
     World::flushDestroyed();
     SceneManager::processPendingLoads();
-    for (auto* s : s_systems) s->endFrame();
+    for (size_t i = 0; i < s_systems.size(); ++i) s_systems[i]->endFrame();
     s_inFrame = false;
 }
 
