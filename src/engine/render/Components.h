@@ -29,6 +29,11 @@ public:
     int depth = 0;               // cameras draw in increasing depth
     bool orthographic = false;   // the UI camera
     float orthographicSize = 640.0f;  // half height in units when orthographic
+    // What the camera clears before drawing. Auto: the first camera of the frame clears to the
+    // sky (or clearColor when RenderSettings::sky is off); later ones clear only depth, so a UI
+    // camera draws over the scene.
+    enum class ClearFlags { Auto, Skybox, SolidColor, DepthOnly, Nothing };
+    ClearFlags clearFlags = ClearFlags::Auto;
 
     static Camera* main();  // the enabled camera tagged "MainCamera", else the first enabled one
 
@@ -56,6 +61,17 @@ struct RenderSettings {
     static inline float fogEnd = 420.0f;
     static inline glm::vec3 skyTop{0.35f, 0.6f, 0.95f};
     static inline glm::vec3 skyHorizon{0.75f, 0.85f, 0.95f};
+    static inline bool sky = true;  // a gradient sky behind everything; else the camera's clearColor
+    static void reset() {
+        ambient = {0.45f, 0.45f, 0.5f};
+        fog = true;
+        fogColor = {0.7f, 0.8f, 0.9f};
+        fogStart = 80.0f;
+        fogEnd = 420.0f;
+        skyTop = {0.35f, 0.6f, 0.95f};
+        skyHorizon = {0.75f, 0.85f, 0.95f};
+        sky = true;
+    }
 };
 
 // A simple particle system: particles born at the node, moving with a start velocity, growing or
@@ -80,6 +96,8 @@ public:
     glm::vec4 startColor{1, 0.6f, 0.1f, 1}, endColor{1, 0.1f, 0.0f, 0};
     bool worldSpace = true;
     int maxParticles = 64;
+    enum class Blend { Additive, Alpha };
+    Blend blend = Blend::Additive;  // drawn as camera-facing quads
 
     void play();
     void stop();  // no new particles; living ones fade out
@@ -88,11 +106,13 @@ public:
     float time() const { return m_time; }  // playback time
     void setTime(float t) { m_time = t; }
     const std::vector<Particle>& particles() const { return m_particles; }
+    glm::vec4 colorOf(const Particle& p) const;  // the colour a particle has at its age
 
     void awake() override;
     void update() override;
 
 private:
+    void emitOne();
     bool m_playing = false;
     float m_time = 0;
     float m_emitDebt = 0;

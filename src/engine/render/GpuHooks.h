@@ -1,0 +1,15 @@
+#pragma once
+// Release of GPU objects held by meshes and textures. The renderer installs the releaser while a
+// GL context is current; without one the ids are simply forgotten (headless tests, game logic).
+#include <cstdint>
+
+namespace engine {
+struct Mesh;
+struct Texture;
+namespace gpu {
+using Releaser = void (*)(uint32_t vao, uint32_t vbo, uint32_t ibo, uint32_t texture);
+void setReleaser(Releaser r);
+void releaseMesh(Mesh& m);
+void releaseTexture(Texture& t);
+}  // namespace gpu
+}  // namespace engine

@@ -1,0 +1,30 @@
+#pragma once
+// An RGBA8 image for materials and 2-D sprites. Pixels stay on the CPU side so the renderer can
+// (re)upload them to a new GL context; rows run from the top of the image down.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+struct Texture {
+    int width = 0, height = 0;
+    std::vector<uint8_t> pixels;  // width * height * 4
+    bool smooth = true;           // linear filtering
+    bool repeat = false;          // wrap instead of clamping
+
+    // GPU-side data, owned by the renderer.
+    uint32_t gpuId = 0;
+    bool gpuDirty = true;
+    ~Texture();
+
+    // A texture from a PNG (or JPEG) file; none with a log line when it cannot be read.
+    static std::shared_ptr<Texture> load(const std::string& path);
+    static std::shared_ptr<Texture> fromPixels(int w, int h, std::vector<uint8_t> rgba);
+    // A plain white 1 x 1 texture.
+    static std::shared_ptr<Texture> white();
+};
+using TexturePtr = std::shared_ptr<Texture>;
+
+}  // namespace engine
