@@ -58,6 +58,11 @@ public:
     void GenerateAllItems();
     void GenerateItems(int type, const glm::vec3& pos);
     void GenerateCoins(const glm::vec3& pos);
+    // Lays a coin group with a drawn row count (5..10) and shape (0..99), as GenerateCoins does.
+    void LayCoins(const glm::vec3& pos, int rows, int shape);
+    // The item kind of a draw in 0..99, and the lane x of a lane draw in 0..99.
+    static int ItemKindForDraw(int a);
+    static float LaneForDraw(int b);
     std::vector<Item*> GetItem(int _type) const;
     // The same into a caller's buffer (cleared first), for per-frame use without allocation.
     void GetItem(int _type, std::vector<Item*>& out) const;
