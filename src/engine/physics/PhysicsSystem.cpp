@@ -1,0 +1,826 @@
+#include "engine/physics/PhysicsSystem.h"
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/scene/Node.h"
+#include "engine/scene/World.h"
+#include <btBulletDynamicsCommon.h>
+#include <algorithm>
+#include <cmath>
+
+namespace engine::physics_internal {
+
+namespace {
+
+// Collision groups: dynamic bodies meet everything; scripted colliders and kinematic bodies
+// meet dynamic bodies and triggers only (two scripted boxes never need contacts).
+constexpr int GROUP_BODY = 1;
+constexpr int GROUP_SCRIPTED = 2;
+constexpr int GROUP_TRIGGER = 4;
+constexpr int MASK_BODY = GROUP_BODY | GROUP_SCRIPTED | GROUP_TRIGGER;
+constexpr int MASK_SCRIPTED = GROUP_BODY | GROUP_TRIGGER;
+constexpr int MASK_TRIGGER = GROUP_BODY | GROUP_SCRIPTED | GROUP_TRIGGER;
+
+// Bullet multiplies the frictions of the two objects in contact; this gives 0.6 between any two.
+const float FRICTION = std::sqrt(0.6f);
+// A scripted collider that jumps further than this in one step was placed, not moved: it gets
+// no velocity (so a recycled road segment does not fling whatever it lands on).
+constexpr float TELEPORT_DISTANCE = 10.0f;
+constexpr float MIN_HALF_EXTENT = 0.001f;
+
+inline btVector3 bt(const glm::vec3& v) { return btVector3(v.x, v.y, v.z); }
+inline btQuaternion bt(const glm::quat& q) { return btQuaternion(q.x, q.y, q.z, q.w); }
+inline glm::vec3 gl(const btVector3& v) { return glm::vec3(v.x(), v.y(), v.z()); }
+inline glm::quat gl(const btQuaternion& q) { return glm::quat(q.w(), q.x(), q.y(), q.z()); }
+
+bool finite(const Pose& p) {
+    return std::isfinite(p.p.x) && std::isfinite(p.p.y) && std::isfinite(p.p.z) && std::isfinite(p.q.x) &&
+           std::isfinite(p.q.y) && std::isfinite(p.q.z) && std::isfinite(p.q.w);
+}
+
+glm::vec3 halfExtentsOf(const BoxCollider* c, const glm::vec3& scale) {
+    return glm::max(glm::abs(scale * c->size()) * 0.5f, glm::vec3(MIN_HALF_EXTENT));
+}
+
+template <class T> void eraseValue(std::vector<T*>& v, T* x) {
+    v.erase(std::remove(v.begin(), v.end(), x), v.end());
+}
+
+bool isAncestorOrSelf(const Node* a, const Node* n) {
+    for (; n; n = n->parent())
+        if (n == a) return true;
+    return false;
+}
+
+PhysicsSystem* g_system = nullptr;
+
+}  // namespace
+
+glm::vec3& gravitySetting() {
+    static glm::vec3 g{0.0f, -9.81f, 0.0f};
+    return g;
+}
+
+Pose worldPose(const Node* n) {
+    Pose r{n->localPosition(), n->localRotation(), n->localScale()};
+    for (const Node* par = n->parent(); par; par = par->parent()) {
+        r.p = par->localRotation() * (par->localScale() * r.p) + par->localPosition();
+        r.q = par->localRotation() * r.q;
+        r.s = par->localScale() * r.s;
+    }
+    return r;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+PhysicsSystem* PhysicsSystem::instance() { return g_system; }
+
+PhysicsSystem& PhysicsSystem::install() {
+    // Never freed: components destroyed during program exit still find it.
+    if (!g_system) g_system = new PhysicsSystem();
+    Engine::addSystem(g_system);
+    return *g_system;
+}
+
+PhysicsSystem::PhysicsSystem() {
+    m_config = std::make_unique<btDefaultCollisionConfiguration>();
+    m_dispatcher = std::make_unique<btCollisionDispatcher>(m_config.get());
+    m_broadphase = std::make_unique<btDbvtBroadphase>();
+    m_solver = std::make_unique<btSequentialImpulseConstraintSolver>();
+    m_world = std::make_unique<btDiscreteDynamicsWorld>(m_dispatcher.get(), m_broadphase.get(), m_solver.get(),
+                                                        m_config.get());
+    // Gravity, forces and drag are applied by this layer before each step.
+    m_world->setGravity(btVector3(0, 0, 0));
+    // Only objects that are awake get their bounds refreshed; anything moved is woken.
+    m_world->setForceUpdateAllAabbs(false);
+    m_bodies.reserve(64);
+    m_live.reserve(256);
+    m_pairs.reserve(64);
+    m_newPairs.reserve(64);
+    m_events.reserve(64);
+}
+
+size_t PhysicsSystem::objectCount() {
+    resolveStructure();
+    return static_cast<size_t>(m_world->getNumCollisionObjects());
+}
+
+// --- bindings ---------------------------------------------------------------------------------
+
+Binding* PhysicsSystem::colliderBinding(BoxCollider* c, Kind kind) {
+    auto* b = static_cast<Binding*>(c->physicsHandle);
+    if (b && b->kind != kind) {
+        freeBinding(b);
+        b = nullptr;
+    }
+    if (b) return b;
+    b = new Binding();
+    b->kind = kind;
+    b->node = c->node();
+    b->collider = c;
+    const Pose pose = worldPose(c->node());
+    b->halfExtents = halfExtentsOf(c, pose.s);
+    b->center = c->center();
+    b->box = new btBoxShape(bt(b->halfExtents));
+    if (kind == Kind::Scripted) {
+        btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, b->box, btVector3(0, 0, 0));
+        b->body = new btRigidBody(info);
+        b->body->setCollisionFlags((b->body->getCollisionFlags() & ~btCollisionObject::CF_STATIC_OBJECT) |
+                                   btCollisionObject::CF_KINEMATIC_OBJECT);
+        b->object = b->body;
+    } else {
+        b->object = new btCollisionObject();
+        b->object->setCollisionShape(b->box);
+        b->object->setCollisionFlags(btCollisionObject::CF_KINEMATIC_OBJECT |
+                                     btCollisionObject::CF_NO_CONTACT_RESPONSE);
+        b->object->setActivationState(DISABLE_DEACTIVATION);
+    }
+    b->object->setFriction(FRICTION);
+    b->object->setUserPointer(b);
+    c->physicsDirty = false;
+    c->physicsHandle = b;
+    return b;
+}
+
+void PhysicsSystem::freeBinding(Binding* b) {
+    if (!b) return;
+    removeFromWorld(b);
+    if (b->rb) b->rb->physicsHandle = nullptr;
+    if (b->collider) b->collider->physicsHandle = nullptr;
+    delete b->object;  // the rigid body, when there is one
+    delete b->compound;
+    delete b->box;
+    for (btBoxShape* s : b->childBoxes) delete s;
+    delete b;
+}
+
+void PhysicsSystem::addToWorld(Binding* b) {
+    if (b->liveIndex >= 0) return;
+    // Placed where its node is before it enters, so queries see it at once.
+    b->fresh = true;
+    const Pose pose = worldPose(b->node);
+    glm::vec3 origin = pose.p;
+    if (b->kind == Kind::Body) origin += pose.q * b->com;
+    else origin += pose.q * (pose.s * b->collider->center());
+    btTransform t(bt(pose.q), bt(origin));
+    b->object->setWorldTransform(t);
+    b->object->setInterpolationWorldTransform(t);
+    b->last = pose;
+    switch (b->kind) {
+    case Kind::Body:
+        if (b->kinematic) m_world->addRigidBody(b->body, GROUP_SCRIPTED, MASK_SCRIPTED);
+        else m_world->addRigidBody(b->body, GROUP_BODY, MASK_BODY);
+        b->body->activate(true);
+        break;
+    case Kind::Scripted:
+        m_world->addRigidBody(b->body, GROUP_SCRIPTED, MASK_SCRIPTED);
+        b->body->activate(true);
+        break;
+    case Kind::Trigger:
+        m_world->addCollisionObject(b->object, GROUP_TRIGGER, MASK_TRIGGER);
+        break;
+    }
+    b->liveIndex = static_cast<int>(m_live.size());
+    m_live.push_back(b);
+}
+
+void PhysicsSystem::removeFromWorld(Binding* b) {
+    if (b->liveIndex < 0) return;
+    if (b->body) m_world->removeRigidBody(b->body);
+    else m_world->removeCollisionObject(b->object);
+    // Keep the order of the others: the world's order decides the order of contacts.
+    m_live.erase(m_live.begin() + b->liveIndex);
+    for (size_t i = b->liveIndex; i < m_live.size(); ++i) m_live[i]->liveIndex = static_cast<int>(i);
+    b->liveIndex = -1;
+    if (m_world->getNumCollisionObjects() == 0) {
+        // An empty world starts over exactly as a new one would, so runs repeat.
+        m_broadphase->resetPool(m_dispatcher.get());
+        m_solver->reset();
+    }
+}
+
+// --- registration -----------------------------------------------------------------------------
+
+void PhysicsSystem::registerCollider(BoxCollider* c) {
+    if (c->physicsRegistered || !c->node()) return;
+    c->physicsRegistered = true;
+    c->physicsId = m_nextColliderId++;
+    c->physicsOwner = nullptr;
+    m_pendingColliders.push_back(c);
+    m_structureDirty = true;
+}
+
+void PhysicsSystem::unregisterCollider(BoxCollider* c) {
+    if (!c->physicsRegistered) return;
+    c->physicsRegistered = false;
+    eraseValue(m_pendingColliders, c);
+    if (auto* b = static_cast<Binding*>(c->physicsHandle)) removeFromWorld(b);
+    if (Rigidbody* owner = c->physicsOwner) {
+        if (auto* ob = static_cast<Binding*>(owner->physicsHandle)) {
+            eraseValue(ob->triggers, c);
+            eraseValue(ob->members, c);  // the body's shape drops it at its rebuild
+        }
+        if (owner->physicsRegistered && !c->isTrigger()) queueBody(owner);
+    }
+    c->physicsOwner = nullptr;
+    purgePairs(c);
+}
+
+void PhysicsSystem::destroyCollider(BoxCollider* c) {
+    unregisterCollider(c);
+    freeBinding(static_cast<Binding*>(c->physicsHandle));
+    c->physicsHandle = nullptr;
+}
+
+void PhysicsSystem::triggerFlagChanged(BoxCollider* c) {
+    if (!c->physicsRegistered) return;
+    unregisterCollider(c);
+    registerCollider(c);
+}
+
+void PhysicsSystem::registerBody(Rigidbody* rb) {
+    if (rb->physicsRegistered || !rb->node()) return;
+    rb->physicsRegistered = true;
+    // Pushes given while the body was away are dropped.
+    rb->m_force = rb->m_acceleration = rb->m_impulse = rb->m_velocityChange = glm::vec3(0.0f);
+    rb->m_torque = rb->m_angularAcceleration = rb->m_angularImpulse = rb->m_angularVelocityChange = glm::vec3(0.0f);
+    rb->m_hasPending = false;
+    m_bodies.push_back(rb);
+    queueBody(rb);
+}
+
+void PhysicsSystem::unregisterBody(Rigidbody* rb) {
+    if (!rb->physicsRegistered) return;
+    rb->physicsRegistered = false;
+    eraseValue(m_bodies, rb);
+    eraseValue(m_pendingBodies, rb);
+    auto* b = static_cast<Binding*>(rb->physicsHandle);
+    if (!b) return;
+    b->queued = false;
+    // A body switched off and on again starts at rest.
+    rb->m_velocity = rb->m_angularVelocity = glm::vec3(0.0f);
+    removeFromWorld(b);
+    // Its colliders become scripted ones again (or join a rigid body further up).
+    for (BoxCollider* c : b->members) {
+        if (c->physicsOwner != rb) continue;
+        c->physicsOwner = nullptr;
+        if (c->physicsRegistered) {
+            m_pendingColliders.push_back(c);
+            m_structureDirty = true;
+        }
+    }
+    for (BoxCollider* c : b->triggers) {
+        if (c->physicsOwner != rb) continue;
+        c->physicsOwner = nullptr;
+        if (c->physicsRegistered) {
+            m_pendingColliders.push_back(c);
+            m_structureDirty = true;
+        }
+    }
+    b->members.clear();
+    b->triggers.clear();
+}
+
+void PhysicsSystem::destroyBody(Rigidbody* rb) {
+    unregisterBody(rb);
+    freeBinding(static_cast<Binding*>(rb->physicsHandle));
+    rb->physicsHandle = nullptr;
+}
+
+void PhysicsSystem::queueBody(Rigidbody* rb) {
+    m_structureDirty = true;
+    auto* b = static_cast<Binding*>(rb->physicsHandle);
+    if (b && b->queued) return;
+    if (b) b->queued = true;
+    if (std::find(m_pendingBodies.begin(), m_pendingBodies.end(), rb) == m_pendingBodies.end())
+        m_pendingBodies.push_back(rb);
+}
+
+void PhysicsSystem::bodyShapeChanged(Rigidbody* rb) {
+    if (rb->physicsRegistered) queueBody(rb);
+}
+
+void PhysicsSystem::bodyParamsChanged(Rigidbody* rb) {
+    auto* b = static_cast<Binding*>(rb->physicsHandle);
+    if (!rb->physicsRegistered || !b || b->liveIndex < 0 || b->queued) return;
+    applyBodyParams(b);
+}
+
+btRigidBody* PhysicsSystem::liveBody(const Rigidbody* rb) const {
+    auto* b = static_cast<Binding*>(rb->physicsHandle);
+    return b && b->liveIndex >= 0 ? b->body : nullptr;
+}
+
+const Binding* PhysicsSystem::binding(const Rigidbody* rb) const { return static_cast<Binding*>(rb->physicsHandle); }
+
+void PhysicsSystem::gravityChanged() {
+    for (Binding* b : m_live)
+        if (b->kind == Kind::Body && !b->kinematic) b->body->activate(true);
+}
+
+// --- structure --------------------------------------------------------------------------------
+
+Rigidbody* PhysicsSystem::findOwner(const Node* n) const {
+    for (; n; n = n->parent())
+        for (size_t i = 0; i < n->componentCount(); ++i)
+            if (auto* rb = dynamic_cast<Rigidbody*>(n->componentAt(i)))
+                if (rb->physicsRegistered) return rb;
+    return nullptr;
+}
+
+void PhysicsSystem::collectMembers(Node* n, Rigidbody* rb, std::vector<BoxCollider*>& solids,
+                                   std::vector<BoxCollider*>& triggers) const {
+    for (size_t i = 0; i < n->componentCount(); ++i) {
+        Component* comp = n->componentAt(i);
+        if (auto* c = dynamic_cast<BoxCollider*>(comp)) {
+            if (!c->physicsRegistered) continue;
+            (c->isTrigger() ? triggers : solids).push_back(c);
+        }
+    }
+    for (size_t i = 0; i < n->childCount(); ++i) {
+        Node* ch = n->child(i);
+        bool ownBody = false;
+        for (size_t k = 0; k < ch->componentCount() && !ownBody; ++k)
+            if (auto* other = dynamic_cast<Rigidbody*>(ch->componentAt(k))) ownBody = other->physicsRegistered;
+        if (!ownBody) collectMembers(ch, rb, solids, triggers);
+    }
+}
+
+void PhysicsSystem::placeCollider(BoxCollider* c) {
+    Rigidbody* owner = findOwner(c->node());
+    if (c->isTrigger()) {
+        c->physicsOwner = owner;
+        if (owner)
+            if (auto* ob = static_cast<Binding*>(owner->physicsHandle))
+                if (std::find(ob->triggers.begin(), ob->triggers.end(), c) == ob->triggers.end())
+                    ob->triggers.push_back(c);
+        addToWorld(colliderBinding(c, Kind::Trigger));
+    } else if (owner) {
+        if (auto* own = static_cast<Binding*>(c->physicsHandle)) removeFromWorld(own);
+        queueBody(owner);  // the body takes it in when it is rebuilt
+    } else {
+        c->physicsOwner = nullptr;
+        addToWorld(colliderBinding(c, Kind::Scripted));
+    }
+}
+
+void PhysicsSystem::buildBodyShape(Binding* b) {
+    Rigidbody* rb = b->rb;
+    if (!b->compound) b->compound = new btCompoundShape(false);
+    while (b->compound->getNumChildShapes() > 0) b->compound->removeChildShapeByIndex(b->compound->getNumChildShapes() - 1);
+    for (btBoxShape* s : b->childBoxes) delete s;
+    b->childBoxes.clear();
+
+    struct Part {
+        glm::vec3 pos, half;
+        glm::quat rot;
+        float volume;
+    };
+    Part parts[16];
+    std::vector<Part> many;
+    const size_t count = std::max<size_t>(b->members.size(), 1);
+    Part* ps = parts;
+    if (count > 16) {
+        many.resize(count);
+        ps = many.data();
+    }
+
+    const Pose bp = worldPose(b->node);
+    const glm::quat inv = glm::inverse(bp.q);
+    if (b->members.empty()) {
+        ps[0] = Part{glm::vec3(0.0f), glm::vec3(Rigidbody::DEFAULT_BOX_SIZE * 0.5f), glm::quat(1, 0, 0, 0), 1.0f};
+    } else {
+        for (size_t i = 0; i < b->members.size(); ++i) {
+            BoxCollider* c = b->members[i];
+            const Pose cp = worldPose(c->node());
+            const glm::vec3 centre = cp.p + cp.q * (cp.s * c->center());
+            const glm::vec3 half = halfExtentsOf(c, cp.s);
+            ps[i] = Part{inv * (centre - bp.p), half, inv * cp.q, 8.0f * half.x * half.y * half.z};
+            c->physicsDirty = false;
+        }
+    }
+
+    float totalVolume = 0;
+    for (size_t i = 0; i < count; ++i) totalVolume += ps[i].volume;
+    glm::vec3 autoCom(0.0f);
+    for (size_t i = 0; i < count; ++i)
+        autoCom += ps[i].pos * (totalVolume > 0 ? ps[i].volume / totalVolume : 1.0f / count);
+    b->com = rb->m_customCenterOfMass ? rb->m_centerOfMass : autoCom;
+
+    // Inertia of the boxes about the centre of mass, for a total mass of 1 (diagonal kept).
+    glm::mat3 inertia(0.0f);
+    for (size_t i = 0; i < count; ++i) {
+        const Part& p = ps[i];
+        const float share = totalVolume > 0 ? p.volume / totalVolume : 1.0f / count;
+        const glm::vec3 h2 = p.half * p.half;
+        const glm::mat3 local(glm::vec3(share / 3.0f * (h2.y + h2.z), 0, 0), glm::vec3(0, share / 3.0f * (h2.x + h2.z), 0),
+                              glm::vec3(0, 0, share / 3.0f * (h2.x + h2.y)));
+        const glm::mat3 r = glm::mat3_cast(p.rot);
+        const glm::vec3 d = p.pos - b->com;
+        inertia += r * local * glm::transpose(r) + share * (glm::dot(d, d) * glm::mat3(1.0f) - glm::outerProduct(d, d));
+    }
+    b->inertiaPerMass = glm::max(glm::vec3(inertia[0][0], inertia[1][1], inertia[2][2]), glm::vec3(1e-5f));
+
+    for (size_t i = 0; i < count; ++i) {
+        auto* box = new btBoxShape(bt(ps[i].half));
+        b->childBoxes.push_back(box);
+        b->compound->addChildShape(btTransform(bt(ps[i].rot), bt(ps[i].pos - b->com)), box);
+    }
+}
+
+void PhysicsSystem::applyBodyParams(Binding* b) {
+    Rigidbody* rb = b->rb;
+    btRigidBody* body = b->body;
+    if (b->kinematic) {
+        body->setMassProps(0, btVector3(0, 0, 0));
+        body->setCollisionFlags((body->getCollisionFlags() & ~btCollisionObject::CF_STATIC_OBJECT) |
+                                btCollisionObject::CF_KINEMATIC_OBJECT);
+    } else {
+        const float m = rb->m_mass;
+        body->setCollisionFlags(body->getCollisionFlags() &
+                                ~(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT));
+        body->setMassProps(m, bt(b->inertiaPerMass * m));
+    }
+    const uint32_t k = rb->m_constraints;
+    body->setLinearFactor(btVector3(k & Rigidbody::FreezePositionX ? 0 : 1, k & Rigidbody::FreezePositionY ? 0 : 1,
+                                    k & Rigidbody::FreezePositionZ ? 0 : 1));
+    body->setAngularFactor(btVector3(k & Rigidbody::FreezeRotationX ? 0 : 1, k & Rigidbody::FreezeRotationY ? 0 : 1,
+                                     k & Rigidbody::FreezeRotationZ ? 0 : 1));
+    body->setLinearVelocity(body->getLinearVelocity() * body->getLinearFactor());
+    body->setAngularVelocity(body->getAngularVelocity() * body->getAngularFactor());
+    body->setDamping(0, 0);
+    body->updateInertiaTensor();
+    body->activate(true);
+    rb->physicsDirty = false;
+}
+
+void PhysicsSystem::rebuildBody(Rigidbody* rb) {
+    auto* b = static_cast<Binding*>(rb->physicsHandle);
+    glm::vec3 v = rb->m_velocity, w = rb->m_angularVelocity;
+    if (b && b->liveIndex >= 0) {
+        v = gl(b->body->getLinearVelocity());
+        w = gl(b->body->getAngularVelocity());
+    }
+    if (!b) {
+        b = new Binding();
+        b->kind = Kind::Body;
+        b->rb = rb;
+        b->node = rb->node();
+        rb->physicsHandle = b;
+    }
+    b->queued = false;
+    removeFromWorld(b);
+
+    m_scratchSolids.clear();
+    m_scratchTriggers.clear();
+    collectMembers(rb->node(), rb, m_scratchSolids, m_scratchTriggers);
+    // Colliders that left the body become scripted (or find another owner).
+    for (BoxCollider* c : b->members)
+        if (c->physicsOwner == rb &&
+            std::find(m_scratchSolids.begin(), m_scratchSolids.end(), c) == m_scratchSolids.end()) {
+            c->physicsOwner = nullptr;
+            if (c->physicsRegistered) m_pendingColliders.push_back(c);
+        }
+    b->members.assign(m_scratchSolids.begin(), m_scratchSolids.end());
+    b->triggers.assign(m_scratchTriggers.begin(), m_scratchTriggers.end());
+    for (BoxCollider* c : b->members) {
+        c->physicsOwner = rb;
+        if (auto* own = static_cast<Binding*>(c->physicsHandle)) removeFromWorld(own);
+    }
+    for (BoxCollider* c : b->triggers) c->physicsOwner = rb;
+
+    buildBodyShape(b);
+    b->kinematic = rb->m_kinematic;
+    if (!b->body) {
+        btRigidBody::btRigidBodyConstructionInfo info(1, nullptr, b->compound, btVector3(1, 1, 1));
+        info.m_friction = FRICTION;
+        b->body = new btRigidBody(info);
+        b->object = b->body;
+        b->body->setUserPointer(b);
+        // Resting bodies fall asleep a little sooner than Bullet's defaults would let them.
+        b->body->setSleepingThresholds(0.1f, 0.1f);
+    } else {
+        b->body->setCollisionShape(b->compound);
+    }
+    applyBodyParams(b);
+    b->body->setLinearVelocity(b->kinematic ? btVector3(0, 0, 0) : bt(v) * b->body->getLinearFactor());
+    b->body->setAngularVelocity(b->kinematic ? btVector3(0, 0, 0) : bt(w) * b->body->getAngularFactor());
+    addToWorld(b);
+}
+
+void PhysicsSystem::resolveStructure() {
+    // Colliders may queue bodies and rebuilt bodies may hand colliders back: a few rounds settle it.
+    for (int round = 0; m_structureDirty && round < 8; ++round) {
+        m_structureDirty = false;
+        for (size_t i = 0; i < m_pendingColliders.size(); ++i) {
+            BoxCollider* c = m_pendingColliders[i];
+            if (c->physicsRegistered) placeCollider(c);
+        }
+        m_pendingColliders.clear();
+        for (size_t i = 0; i < m_pendingBodies.size(); ++i) {
+            Rigidbody* rb = m_pendingBodies[i];
+            if (rb->physicsRegistered) rebuildBody(rb);
+        }
+        m_pendingBodies.clear();
+        if (!m_pendingColliders.empty()) m_structureDirty = true;
+    }
+}
+
+// --- the step ---------------------------------------------------------------------------------
+
+void PhysicsSystem::reshapeBox(Binding* b, const Pose& pose) {
+    BoxCollider* c = b->collider;
+    c->physicsDirty = false;
+    b->center = c->center();
+    const glm::vec3 half = halfExtentsOf(c, pose.s);
+    if (half == b->halfExtents) return;
+    b->halfExtents = half;
+    btBoxShape* old = b->box;
+    b->box = new btBoxShape(bt(half));
+    b->object->setCollisionShape(b->box);
+    if (b->liveIndex >= 0 && b->object->getBroadphaseHandle()) {
+        m_world->getBroadphase()->getOverlappingPairCache()->cleanProxyFromPairs(b->object->getBroadphaseHandle(),
+                                                                               m_dispatcher.get());
+        m_world->updateSingleAabb(b->object);
+    }
+    delete old;
+}
+
+void PhysicsSystem::syncFromNodes(float dt, bool query) {
+    for (Binding* b : m_live) {
+        const Pose pose = worldPose(b->node);
+        if (!finite(pose)) continue;
+        if (b->kind == Kind::Body) {
+            const bool moved = b->fresh || pose.p != b->last.p || pose.q != b->last.q;
+            if (moved) {
+                const btTransform t(bt(pose.q), bt(pose.p + pose.q * b->com));
+                const bool far = b->fresh || (t.getOrigin() - b->body->getWorldTransform().getOrigin()).length() >
+                                                 TELEPORT_DISTANCE;
+                b->body->setWorldTransform(t);
+                // A dynamic body moved by script is put there, keeping its velocity; a kinematic
+                // one moves there and pushes what it meets.
+                if (!b->kinematic || far) b->body->setInterpolationWorldTransform(t);
+                if (!b->kinematic) b->body->updateInertiaTensor();
+                b->body->activate(true);
+                if (query) m_world->updateSingleAabb(b->body);
+                b->last = pose;
+                b->fresh = false;
+            }
+            if (!query) integrate(b, dt);
+            continue;
+        }
+        BoxCollider* c = b->collider;
+        const bool reshape = c->physicsDirty || pose.s != b->last.s;
+        if (reshape) reshapeBox(b, pose);
+        if (b->fresh || reshape || pose.p != b->last.p || pose.q != b->last.q) {
+            const btTransform t(bt(pose.q), bt(pose.p + pose.q * (pose.s * b->center)));
+            const bool far =
+                b->fresh || (t.getOrigin() - b->object->getWorldTransform().getOrigin()).length() > TELEPORT_DISTANCE;
+            b->object->setWorldTransform(t);
+            if (far) b->object->setInterpolationWorldTransform(t);
+            if (b->body) b->body->activate(true);
+            if (query) m_world->updateSingleAabb(b->object);
+            b->last = pose;
+            b->fresh = false;
+        }
+    }
+}
+
+void PhysicsSystem::integrate(Binding* b, float dt) {
+    Rigidbody* rb = b->rb;
+    btRigidBody* body = b->body;
+    const bool pending = rb->m_hasPending;
+    rb->m_hasPending = false;
+    if (b->kinematic) {
+        rb->m_force = rb->m_acceleration = rb->m_impulse = rb->m_velocityChange = glm::vec3(0.0f);
+        rb->m_torque = rb->m_angularAcceleration = rb->m_angularImpulse = rb->m_angularVelocityChange = glm::vec3(0.0f);
+        return;
+    }
+    if (pending) body->activate(true);
+    if (!body->isActive()) return;
+
+    const float invMass = rb->m_mass > 0 ? 1.0f / rb->m_mass : 0.0f;
+    const glm::vec3 linFactor = gl(body->getLinearFactor());
+    const glm::vec3 angFactor = gl(body->getAngularFactor());
+
+    glm::vec3 v = gl(body->getLinearVelocity());
+    glm::vec3 dv = (rb->m_force * invMass + rb->m_acceleration + (rb->m_useGravity ? gravitySetting() : glm::vec3(0.0f))) * dt +
+                   rb->m_impulse * invMass + rb->m_velocityChange;
+    v = (v + dv) * linFactor / (1.0f + rb->m_drag * dt);
+
+    glm::vec3 w = gl(body->getAngularVelocity());
+    const btMatrix3x3& invI = body->getInvInertiaTensorWorld();
+    const glm::vec3 angularMomentum = rb->m_torque * dt + rb->m_angularImpulse;
+    const glm::vec3 dw = gl(invI * bt(angularMomentum)) + rb->m_angularAcceleration * dt + rb->m_angularVelocityChange;
+    w = (w + dw) * angFactor / (1.0f + rb->m_angularDrag * dt);
+    const float spin = glm::length(w);
+    if (spin > rb->m_maxAngularVelocity && spin > 0) w *= rb->m_maxAngularVelocity / spin;
+
+    body->setLinearVelocity(bt(v));
+    body->setAngularVelocity(bt(w));
+    rb->m_force = rb->m_acceleration = rb->m_impulse = rb->m_velocityChange = glm::vec3(0.0f);
+    rb->m_torque = rb->m_angularAcceleration = rb->m_angularImpulse = rb->m_angularVelocityChange = glm::vec3(0.0f);
+}
+
+void PhysicsSystem::writeBack() {
+    for (Binding* b : m_live) {
+        if (b->kind != Kind::Body || b->kinematic || !b->body->isActive()) continue;
+        const btTransform& t = b->body->getWorldTransform();
+        const glm::quat q = glm::normalize(gl(t.getRotation()));
+        const glm::vec3 p = gl(t.getOrigin()) - q * b->com;
+        b->node->setPosition(p);
+        b->node->setRotation(q);
+        b->last = worldPose(b->node);
+    }
+}
+
+void PhysicsSystem::physicsStep() {
+    if (m_live.empty() && !m_structureDirty && m_pairs.empty()) return;
+    const float dt = Time::deltaTime();
+    if (!(dt > 0)) return;
+    // Box colliders of bodies whose size or centre was changed by script.
+    for (Rigidbody* rb : m_bodies)
+        if (auto* b = static_cast<Binding*>(rb->physicsHandle))
+            for (BoxCollider* c : b->members)
+                if (c->physicsDirty) {
+                    queueBody(rb);
+                    break;
+                }
+    resolveStructure();
+    syncFromNodes(dt, false);
+    m_world->stepSimulation(dt, 0);
+    writeBack();
+    updateTriggers();
+}
+
+// --- triggers ---------------------------------------------------------------------------------
+
+BoxCollider* PhysicsSystem::colliderOf(const Binding* b, int childIndex) const {
+    if (b->kind != Kind::Body) return b->collider;
+    if (b->members.empty()) return nullptr;
+    if (childIndex >= 0 && childIndex < static_cast<int>(b->members.size())) return b->members[childIndex];
+    return b->members[0];
+}
+
+bool PhysicsSystem::sameOwner(const BoxCollider* a, const BoxCollider* b) const {
+    if (a->physicsOwner || b->physicsOwner) return a->physicsOwner == b->physicsOwner;
+    // Two colliders moved by script as one (a car and the trigger volume on its child).
+    return isAncestorOrSelf(a->node(), b->node()) || isAncestorOrSelf(b->node(), a->node());
+}
+
+void PhysicsSystem::updateTriggers() {
+    m_newPairs.clear();
+    const int n = m_dispatcher->getNumManifolds();
+    for (int i = 0; i < n; ++i) {
+        btPersistentManifold* m = m_dispatcher->getManifoldByIndexInternal(i);
+        auto* b0 = static_cast<Binding*>(m->getBody0()->getUserPointer());
+        auto* b1 = static_cast<Binding*>(m->getBody1()->getUserPointer());
+        if (!b0 || !b1 || (b0->kind != Kind::Trigger && b1->kind != Kind::Trigger)) continue;
+        int touching = -1;
+        for (int k = 0; k < m->getNumContacts(); ++k)
+            if (m->getContactPoint(k).getDistance() <= 0) {
+                touching = k;
+                break;
+            }
+        if (touching < 0) continue;
+        const btManifoldPoint& pt = m->getContactPoint(touching);
+        BoxCollider* c0 = colliderOf(b0, pt.m_index0);
+        BoxCollider* c1 = colliderOf(b1, pt.m_index1);
+        if (!c0 || !c1 || c0 == c1 || sameOwner(c0, c1)) continue;
+        if (c0->physicsId > c1->physicsId) std::swap(c0, c1);
+        m_newPairs.push_back(TriggerPair{c0->physicsId, c1->physicsId, c0, c1, false});
+    }
+    auto less = [](const TriggerPair& x, const TriggerPair& y) {
+        return x.idA != y.idA ? x.idA < y.idA : x.idB < y.idB;
+    };
+    auto same = [](const TriggerPair& x, const TriggerPair& y) { return x.idA == y.idA && x.idB == y.idB; };
+    std::sort(m_newPairs.begin(), m_newPairs.end(), less);
+    m_newPairs.erase(std::unique(m_newPairs.begin(), m_newPairs.end(), same), m_newPairs.end());
+
+    // Compare with the pairs of the last step.
+    m_events.clear();
+    size_t i = 0, j = 0;
+    while (i < m_pairs.size() || j < m_newPairs.size()) {
+        if (j == m_newPairs.size() || (i < m_pairs.size() && less(m_pairs[i], m_newPairs[j]))) {
+            const TriggerPair& p = m_pairs[i++];
+            if (p.entered) m_events.push_back(Event{Ref<BoxCollider>(p.a), Ref<BoxCollider>(p.b), p.idA, p.idB, false});
+        } else if (i == m_pairs.size() || less(m_newPairs[j], m_pairs[i])) {
+            const TriggerPair& p = m_newPairs[j++];
+            m_events.push_back(Event{Ref<BoxCollider>(p.a), Ref<BoxCollider>(p.b), p.idA, p.idB, true});
+        } else {
+            m_newPairs[j++].entered = m_pairs[i++].entered;
+        }
+    }
+    m_pairs.swap(m_newPairs);
+    if (m_events.empty()) return;
+
+    // Exits first, then enters; handlers may switch colliders off (which ends their pairs at once).
+    for (int pass = 0; pass < 2; ++pass) {
+        const bool enter = pass == 1;
+        for (size_t e = 0; e < m_events.size(); ++e) {
+            const Event ev = m_events[e];
+            if (ev.enter != enter) continue;
+            BoxCollider* a = ev.a.get();
+            BoxCollider* b = ev.b.get();
+            if (!a || !b) continue;
+            if (enter) {
+                const TriggerPair key{ev.idA, ev.idB, nullptr, nullptr, false};
+                auto it = std::lower_bound(m_pairs.begin(), m_pairs.end(), key, less);
+                if (it == m_pairs.end() || !same(*it, key) || it->entered) continue;
+                it->entered = true;
+            }
+            deliver(a, b, enter);
+            if ((a = ev.a.get()) && (b = ev.b.get())) deliver(b, a, enter);
+        }
+    }
+    m_events.clear();
+}
+
+void PhysicsSystem::purgePairs(BoxCollider* c) {
+    std::vector<TriggerPair> ended;
+    for (size_t i = 0; i < m_pairs.size();) {
+        if (m_pairs[i].a == c || m_pairs[i].b == c) {
+            if (m_pairs[i].entered) ended.push_back(m_pairs[i]);
+            m_pairs.erase(m_pairs.begin() + i);
+        } else {
+            ++i;
+        }
+    }
+    for (const TriggerPair& p : ended) {
+        Ref<BoxCollider> a(p.a), b(p.b);
+        if (a && b) deliver(a.get(), b.get(), false);
+        if (a && b) deliver(b.get(), a.get(), false);
+    }
+}
+
+void PhysicsSystem::deliver(BoxCollider* self, BoxCollider* other, bool enter) {
+    Node* nodes[2] = {self->node(), nullptr};
+    if (Rigidbody* owner = self->physicsOwner)
+        if (owner->node() != self->node()) nodes[1] = owner->node();
+    const char* name = enter ? "onTriggerEnter" : "onTriggerExit";
+    for (Node* node : nodes) {
+        if (!node) continue;
+        Ref<Node> keep(node);
+        Ref<BoxCollider> otherRef(other);
+        for (size_t i = 0; keep && i < node->componentCount(); ++i) {
+            Component* comp = node->componentAt(i);
+            Collider* o = otherRef.get();
+            if (!o) return;
+            World::guardCall(comp, name, [&] {
+                if (enter) comp->onTriggerEnter(o);
+                else comp->onTriggerExit(o);
+            });
+        }
+    }
+}
+
+// --- queries ----------------------------------------------------------------------------------
+
+namespace {
+struct RayCallback : btCollisionWorld::RayResultCallback {
+    bool hitTriggers = false;
+    int child = -1;
+    btVector3 normal;
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        auto* obj = static_cast<btCollisionObject*>(proxy->m_clientObject);
+        auto* b = obj ? static_cast<Binding*>(obj->getUserPointer()) : nullptr;
+        if (!b) return false;
+        if (b->kind == Kind::Trigger) return hitTriggers;
+        if (b->kind == Kind::Body) return !b->members.empty();
+        return true;
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
+        m_closestHitFraction = r.m_hitFraction;
+        m_collisionObject = r.m_collisionObject;
+        child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+        normal = normalInWorldSpace ? r.m_hitNormalLocal
+                                    : m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        return r.m_hitFraction;
+    }
+};
+}  // namespace
+
+bool PhysicsSystem::raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance, RaycastHit& hit,
+                            bool hitTriggers) {
+    hit = RaycastHit{};
+    const float len = glm::length(direction);
+    if (!(len > 0) || !(maxDistance > 0) || !std::isfinite(len)) return false;
+    const float dist = std::min(maxDistance, 1.0e5f);
+    const glm::vec3 dir = direction / len;
+    resolveStructure();
+    syncFromNodes(0, true);
+    const btVector3 from = bt(origin), to = bt(origin + dir * dist);
+    RayCallback cb;
+    cb.hitTriggers = hitTriggers;
+    m_world->rayTest(from, to, cb);
+    if (!cb.hasHit()) return false;
+    auto* b = static_cast<const Binding*>(cb.m_collisionObject->getUserPointer());
+    BoxCollider* c = b ? colliderOf(b, cb.child) : nullptr;
+    if (!c) return false;
+    hit.collider = c;
+    hit.distance = cb.m_closestHitFraction * dist;
+    hit.point = origin + dir * hit.distance;
+    hit.normal = glm::normalize(gl(cb.normal));
+    return true;
+}
+
+}  // namespace engine::physics_internal

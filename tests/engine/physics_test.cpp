@@ -1,0 +1,412 @@
+// Rigid bodies, scripted and trigger box colliders, ray casts, driven through the frame loop.
+#include <gtest/gtest.h>
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/physics/Physics.h"
+#include "engine/scene/Node.h"
+#include <glm/gtc/quaternion.hpp>
+#include <cmath>
+#include <string>
+#include <vector>
+
+using namespace engine;
+
+namespace {
+
+constexpr double FRAME = 1.0 / 30.0;
+
+struct TriggerLog : Component {
+    std::vector<std::string> events;  // "enter:Name" / "exit:Name"
+    void onTriggerEnter(Collider* other) override { events.push_back("enter:" + other->node()->name()); }
+    void onTriggerExit(Collider* other) override { events.push_back("exit:" + other->node()->name()); }
+};
+
+class PhysicsTest : public ::testing::Test {
+protected:
+    void SetUp() override { Log::setQuiet(true); }
+    void TearDown() override { Engine::reset(); }
+
+    static void frames(int n) {
+        for (int i = 0; i < n; ++i) Engine::runFrame(FRAME);
+    }
+    static BoxCollider* box(const std::string& name, const glm::vec3& pos, const glm::vec3& size,
+                            Node* parent = nullptr) {
+        Node* n = Node::create(name, parent);
+        n->setPosition(pos);
+        auto* c = n->addComponent<BoxCollider>();
+        c->setSize(size);
+        return c;
+    }
+    // A wide floor whose top is at y = 0.
+    static BoxCollider* ground() { return box("Ground", {0, -0.5f, 0}, {200, 1, 400}); }
+    static Rigidbody* body(const std::string& name, const glm::vec3& pos, const glm::vec3& size = glm::vec3(1)) {
+        return box(name, pos, size)->node()->addComponent<Rigidbody>();
+    }
+};
+
+// --- dynamic bodies ---------------------------------------------------------------------------
+
+TEST_F(PhysicsTest, BodyFallsFreelyThenRestsOnAStaticBox) {
+    ground();
+    Rigidbody* rb = body("Crate", {0, 5, 0});
+    frames(15);  // 0.5 s of free fall: y = 5 - g t^2 / 2
+    EXPECT_NEAR(rb->node()->position().y, 5.0f - 0.5f * 9.81f * 0.25f, 0.15f);
+    EXPECT_LT(rb->velocity().y, -4.0f);
+    frames(75);
+    EXPECT_NEAR(rb->node()->position().y, 0.5f, 0.03f);  // resting on the top face
+    EXPECT_LT(glm::length(rb->velocity()), 0.05f);
+    EXPECT_GT(glm::dot(rb->node()->up(), glm::vec3(0, 1, 0)), 0.999f);
+    // Its bounds follow the body.
+    auto* c = rb->node()->getComponent<BoxCollider>();
+    EXPECT_NEAR(c->bounds().min().y, 0.0f, 0.03f);
+}
+
+TEST_F(PhysicsTest, DragScalesVelocityOncePerStep) {
+    Rigidbody* rb = body("Puck", {0, 0, 0});
+    rb->setUseGravity(false);
+    rb->setDrag(3);
+    rb->setVelocity({10, 0, 0});
+    frames(1);  // one step of 0.02 s
+    EXPECT_NEAR(rb->velocity().x, 10.0f / 1.06f, 1e-3f);
+    frames(1);  // two more steps
+    EXPECT_NEAR(rb->velocity().x, 10.0f / (1.06f * 1.06f * 1.06f), 1e-3f);
+    EXPECT_GT(rb->node()->position().x, 0.5f);
+}
+
+TEST_F(PhysicsTest, FrozenAxesHoldWhileOthersMove) {
+    struct Case {
+        uint32_t constraints;
+        bool xMoves, yMoves, spins;
+    };
+    const Case cases[] = {
+        {Rigidbody::None, true, true, true},
+        {Rigidbody::FreezePositionY, true, false, true},
+        {Rigidbody::FreezePositionX | Rigidbody::FreezeRotation, false, true, false},
+        {Rigidbody::FreezeAll, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.constraints);
+        Rigidbody* rb = body("Body", {0, 10, 0});
+        rb->setConstraints(c.constraints);
+        for (int i = 0; i < 15; ++i) {
+            rb->addForce({5, 0, 0});
+            rb->addTorque({0, 2, 0});
+            frames(1);
+        }
+        const glm::vec3 p = rb->node()->position();
+        EXPECT_EQ(std::abs(p.x) > 0.1f, c.xMoves);
+        EXPECT_EQ(std::abs(p.y - 10) > 0.1f, c.yMoves);
+        EXPECT_EQ(std::abs(rb->angularVelocity().y) > 0.1f, c.spins);
+        if (!c.spins) {
+            EXPECT_GT(std::abs(rb->node()->rotation().w), 0.9999f);
+        }
+        Engine::reset();
+    }
+}
+
+TEST_F(PhysicsTest, RelativeForcePushesAlongTheNodesOwnAxes) {
+    Rigidbody* rb = body("Car", {0, 0, 0});
+    rb->setUseGravity(false);
+    rb->node()->setEulerAngles({0, 90, 0});  // facing +x
+    const glm::vec3 forward = rb->node()->forward();
+    ASSERT_NEAR(forward.x, 1.0f, 1e-5f);
+    for (int i = 0; i < 10; ++i) {
+        rb->addRelativeForce({0, 0, 10});
+        frames(1);
+    }
+    const glm::vec3 v = rb->velocity();
+    EXPECT_GT(v.x, 1.0f);
+    EXPECT_NEAR(v.z, 0.0f, 1e-4f);
+    EXPECT_NEAR(v.y, 0.0f, 1e-4f);
+    EXPECT_GT(rb->node()->position().x, 0.3f);
+}
+
+TEST_F(PhysicsTest, TorqueSpinsAboutTheWorldAxisUpToTheCap) {
+    Rigidbody* rb = body("Top", {0, 0, 0});
+    rb->setUseGravity(false);
+    rb->node()->setEulerAngles({0, 0, 30});  // the torque is still about world y
+    for (int i = 0; i < 5; ++i) {
+        rb->addTorque({0, 0.5f, 0});
+        frames(1);
+    }
+    glm::vec3 w = rb->angularVelocity();
+    EXPECT_GT(w.y, 0.1f);
+    EXPECT_LT(w.y, 7.0f);
+    EXPECT_NEAR(w.x, 0.0f, 0.02f);
+    EXPECT_NEAR(w.z, 0.0f, 0.02f);
+    EXPECT_NE(rb->node()->eulerAngles().y, 0.0f);
+    for (int i = 0; i < 10; ++i) {
+        rb->addTorque({0, 1000, 0});
+        frames(1);
+    }
+    EXPECT_NEAR(glm::length(rb->angularVelocity()), rb->maxAngularVelocity(), 0.01f);
+}
+
+TEST_F(PhysicsTest, ThrownCarTumblesSpinsAndSettles) {
+    ground();
+    // The player's car: a root node moved by script, its collider on the "Meshes" child.
+    Node* car = Node::create("MyCar");
+    Node* meshes = Node::create("Meshes", car);
+    auto* hitBox = meshes->addComponent<BoxCollider>();
+    hitBox->setCenter({0, 0.6f, 0});
+    hitBox->setSize({2, 1.2f, 4});
+    frames(3);
+    // The crash: a rigid body is added and pushed every frame while the script still advances it.
+    Rigidbody* rb = car->addComponent<Rigidbody>();
+    rb->setUseGravity(true);
+    rb->setConstraints(Rigidbody::None);
+    rb->setMass(3);
+    rb->setDrag(3);
+    float maxSpin = 0;
+    for (int i = 0; i < 8; ++i) {
+        rb->addRelativeForce({0, 0, 10});
+        rb->addTorque({0, static_cast<float>((i * 137 + 200) % 360), 0});
+        car->translate({0, 0, 0.5f});
+        frames(1);
+        maxSpin = std::max(maxSpin, glm::length(rb->angularVelocity()));
+    }
+    EXPECT_GT(maxSpin, 3.0f);
+    EXPECT_GT(car->position().z, 3.9f);
+    frames(45);  // 1.5 s
+    EXPECT_LT(glm::length(rb->angularVelocity()), 0.05f);
+    EXPECT_LT(glm::length(rb->velocity()), 0.05f);
+    EXPECT_NEAR(car->position().y, 0.0f, 0.05f);
+    EXPECT_GT(glm::dot(car->up(), glm::vec3(0, 1, 0)), 0.99f);
+    EXPECT_GT(std::abs(car->eulerAngles().y), 1.0f);  // it turned
+}
+
+TEST_F(PhysicsTest, ScriptedBoxPushesADynamicBody) {
+    ground();
+    Rigidbody* crate = body("Crate", {0, 0.5f, 0});
+    BoxCollider* pusher = box("Pusher", {-3, 0.5f, 0}, {1, 1, 1});
+    frames(10);
+    EXPECT_NEAR(crate->node()->position().x, 0.0f, 1e-3f);
+    for (int i = 0; i < 60; ++i) {
+        pusher->node()->translate({0.1f, 0, 0});
+        frames(1);
+    }
+    const float px = pusher->node()->position().x, cx = crate->node()->position().x;
+    EXPECT_GT(cx, 2.0f);
+    EXPECT_GT(cx - px, 0.9f);  // pushed ahead, not passed through
+    EXPECT_LT(cx - px, 1.5f);
+}
+
+TEST_F(PhysicsTest, ScriptMovesADynamicBodyAndItKeepsItsVelocity) {
+    Rigidbody* rb = body("Crate", {0, 50, 0});
+    frames(15);
+    const float vy = rb->velocity().y;
+    ASSERT_LT(vy, -3.0f);
+    rb->node()->setPosition({7, 100, 0});
+    frames(1);
+    EXPECT_NEAR(rb->node()->position().x, 7.0f, 1e-4f);
+    EXPECT_NEAR(rb->node()->position().y, 100.0f, 1.0f);
+    EXPECT_LT(rb->velocity().y, vy);
+}
+
+// --- triggers ---------------------------------------------------------------------------------
+
+TEST_F(PhysicsTest, TriggerReportsEnterAndExitToBothSides) {
+    for (bool moverHasBody : {false, true}) {
+        SCOPED_TRACE(moverHasBody ? "rigid body" : "scripted");
+        BoxCollider* zone = box("Zone", {0, 0, 0}, {2, 2, 2});
+        zone->setIsTrigger(true);
+        auto* zoneLog = zone->node()->addComponent<TriggerLog>();
+        zoneLog->setEnabled(false);  // disabled components still hear trigger events
+
+        Node* mover = Node::create("Mover");
+        mover->setPosition({-5, 0, 0});
+        BoxCollider* moverBox = box("MoverBox", {-5, 0, 0}, {1, 1, 1}, mover);
+        auto* moverLog = mover->addComponent<TriggerLog>();
+        auto* childLog = moverBox->node()->addComponent<TriggerLog>();
+        if (moverHasBody) mover->addComponent<Rigidbody>()->setUseGravity(false);
+
+        for (int i = 0; i < 60; ++i) {
+            mover->translate({0.2f, 0, 0});
+            frames(1);
+        }
+        const std::vector<std::string> zoneSaw{"enter:MoverBox", "exit:MoverBox"};
+        const std::vector<std::string> moverSaw{"enter:Zone", "exit:Zone"};
+        EXPECT_EQ(zoneLog->events, zoneSaw);
+        EXPECT_EQ(childLog->events, moverSaw);
+        // The rigid body's node hears its colliders' events too.
+        EXPECT_EQ(moverLog->events, moverHasBody ? moverSaw : std::vector<std::string>{});
+        Engine::reset();
+    }
+}
+
+TEST_F(PhysicsTest, ColliderLeavingTheWorldInsideATriggerExitsAtOnce) {
+    enum class Way { DisableCollider, DeactivateNode, DestroyNode, MakeSolidTrigger };
+    for (Way way : {Way::DisableCollider, Way::DeactivateNode, Way::DestroyNode, Way::MakeSolidTrigger}) {
+        SCOPED_TRACE(static_cast<int>(way));
+        BoxCollider* zone = box("Zone", {0, 0, 0}, {4, 4, 4});
+        zone->setIsTrigger(true);
+        auto* zoneLog = zone->node()->addComponent<TriggerLog>();
+        BoxCollider* visitor = box("Visitor", {0, 0, 0}, {1, 1, 1});
+        visitor->node()->addComponent<Rigidbody>()->setUseGravity(false);
+        auto* visitorLog = visitor->node()->addComponent<TriggerLog>();
+        frames(2);
+        ASSERT_EQ(zoneLog->events, std::vector<std::string>{"enter:Visitor"});
+
+        switch (way) {
+        case Way::DisableCollider: visitor->setEnabled(false); break;
+        case Way::DeactivateNode: visitor->node()->setActive(false); break;
+        case Way::DestroyNode: Node::destroy(visitor->node()); frames(1); break;
+        case Way::MakeSolidTrigger: zone->setIsTrigger(false); break;
+        }
+        const std::vector<std::string> zoneSaw{"enter:Visitor", "exit:Visitor"};
+        EXPECT_EQ(zoneLog->events, zoneSaw);
+        if (way != Way::DestroyNode) {
+            EXPECT_EQ(visitorLog->events, (std::vector<std::string>{"enter:Zone", "exit:Zone"}));
+            frames(3);  // nothing more while it stays away
+            EXPECT_EQ(zoneLog->events, zoneSaw);
+        }
+        Engine::reset();
+    }
+}
+
+TEST_F(PhysicsTest, TriggerIgnoresTheCollidersOfItsOwnBody) {
+    Node* car = Node::create("Car");
+    car->addComponent<BoxCollider>()->setSize({2, 1, 4});
+    BoxCollider* sensor = box("Sensor", {0, 0, 0}, {4, 2, 6}, car);
+    sensor->setIsTrigger(true);
+    auto* log = sensor->node()->addComponent<TriggerLog>();
+    frames(3);
+    EXPECT_TRUE(log->events.empty());  // scripted car and its own sensor
+    car->addComponent<Rigidbody>()->setUseGravity(false);
+    frames(3);
+    EXPECT_TRUE(log->events.empty());  // one body
+    box("Other", {0, 0, 1}, {1, 1, 1});
+    frames(2);
+    EXPECT_EQ(log->events, std::vector<std::string>{"enter:Other"});
+}
+
+// --- bounds and queries -----------------------------------------------------------------------
+
+TEST_F(PhysicsTest, BoundsOfARotatedScaledBoxNeedNoPhysicsStep) {
+    Node* parent = Node::create("Parent");
+    parent->setLocalScale(glm::vec3(2));
+    parent->setPosition({1, 2, 3});
+    Node* n = Node::create("Box", parent);
+    n->setLocalEulerAngles({0, 45, 0});
+    auto* c = n->addComponent<BoxCollider>();
+    c->setCenter({0, 0.5f, 0});
+    c->setSize({2, 1, 4});
+    const Bounds b = c->bounds();
+    const float e = (2.0f + 4.0f) * std::sqrt(0.5f);  // half sizes 2 and 4, turned 45 degrees
+    EXPECT_NEAR(b.center.x, 1.0f, 1e-4f);
+    EXPECT_NEAR(b.center.y, 3.0f, 1e-4f);
+    EXPECT_NEAR(b.center.z, 3.0f, 1e-4f);
+    EXPECT_NEAR(b.extents.x, e, 1e-4f);
+    EXPECT_NEAR(b.extents.y, 1.0f, 1e-4f);
+    EXPECT_NEAR(b.extents.z, e, 1e-4f);
+}
+
+TEST_F(PhysicsTest, RaycastFindsTheNearestCollider) {
+    BoxCollider* nearBox = box("Near", {0, 0, 5}, {2, 2, 2});
+    box("Far", {0, 0, 10}, {2, 2, 2});
+    BoxCollider* zone = box("Zone", {0, 0, 2}, {1, 1, 1});
+    zone->setIsTrigger(true);
+    // A body made of two child boxes: the ray names the child it meets.
+    Node* rig = Node::create("Rig");
+    rig->setPosition({10, 0, 0});
+    box("RigA", {10, 0, 0}, {1, 1, 1}, rig);
+    BoxCollider* rigB = box("RigB", {10, 0, 4}, {1, 1, 1}, rig);
+    rig->addComponent<Rigidbody>()->setUseGravity(false);
+
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::raycast({0, 0, 0}, {0, 0, 2}, 100, hit));
+    EXPECT_EQ(hit.collider, nearBox);
+    EXPECT_NEAR(hit.distance, 4.0f, 1e-3f);
+    EXPECT_NEAR(hit.point.z, 4.0f, 1e-3f);
+    EXPECT_NEAR(hit.normal.z, -1.0f, 1e-3f);
+
+    ASSERT_TRUE(Physics::raycast({0, 0, 0}, {0, 0, 1}, 100, hit, true));
+    EXPECT_EQ(hit.collider, zone);
+    EXPECT_NEAR(hit.distance, 1.5f, 1e-3f);
+
+    EXPECT_FALSE(Physics::raycast({0, 0, 0}, {0, 0, 1}, 3.5f, hit));
+    EXPECT_EQ(hit.collider, nullptr);
+
+    ASSERT_TRUE(Physics::raycast({10, 0, 8}, {0, 0, -1}, 100, hit));
+    EXPECT_EQ(hit.collider, rigB);
+    EXPECT_NEAR(hit.distance, 3.5f, 1e-3f);
+
+    // A collider moved by script is found where it is now, before any step.
+    nearBox->node()->setPosition({0, 0, 20});
+    ASSERT_TRUE(Physics::raycast({0, 0, 0}, {0, 0, 1}, 100, hit));
+    EXPECT_EQ(hit.collider->node()->name(), "Far");
+}
+
+// --- lifetime ---------------------------------------------------------------------------------
+
+TEST_F(PhysicsTest, ObjectsLeaveTheWorldWithTheirComponents) {
+    BoxCollider* a = box("A", {0, 0, 0}, {1, 1, 1});
+    BoxCollider* b = box("B", {5, 0, 0}, {1, 1, 1});
+    EXPECT_TRUE(Physics::installed());
+    frames(1);
+    EXPECT_EQ(Physics::objectCount(), 2u);
+
+    // A rigid body takes over its node's collider: still one object for it.
+    Rigidbody* rb = a->node()->addComponent<Rigidbody>();
+    frames(1);
+    EXPECT_EQ(Physics::objectCount(), 2u);
+    EXPECT_LT(a->node()->position().y, 0.0f);  // it falls
+    EXPECT_EQ(a->attachedRigidbody(), rb);
+
+    // Without the body the collider is scripted again and stays where it is put.
+    Node::destroy(rb);
+    frames(1);
+    EXPECT_EQ(Physics::objectCount(), 2u);
+    a->node()->setPosition({0, 3, 0});
+    frames(5);
+    EXPECT_EQ(a->node()->position().y, 3.0f);
+    EXPECT_EQ(a->attachedRigidbody(), nullptr);
+
+    b->node()->setActive(false);
+    frames(1);
+    EXPECT_EQ(Physics::objectCount(), 1u);
+    b->node()->setActive(true);
+    frames(1);
+    EXPECT_EQ(Physics::objectCount(), 2u);
+
+    a->node()->addComponent<Rigidbody>();  // a body without a collider of its own
+    Node::create("Loose")->addComponent<Rigidbody>();
+    frames(1);
+    EXPECT_EQ(Physics::objectCount(), 3u);
+
+    Engine::reset();
+    EXPECT_EQ(Physics::objectCount(), 0u);
+    frames(2);  // an empty world steps quietly
+    EXPECT_EQ(Physics::objectCount(), 0u);
+}
+
+TEST_F(PhysicsTest, SameSetUpGivesTheSameResultAfterAReset) {
+    auto run = [] {
+        ground();
+        std::vector<Rigidbody*> crates;
+        for (int i = 0; i < 6; ++i) {
+            Rigidbody* rb = body("Crate" + std::to_string(i), {0.3f * i, 1.0f + 1.2f * i, 0.1f * i});
+            rb->setAngularVelocity({0.5f * i, 1, 0});
+            crates.push_back(rb);
+        }
+        BoxCollider* pusher = box("Pusher", {-4, 0.5f, 0}, {1, 1, 1});
+        std::vector<float> out;
+        for (int f = 0; f < 60; ++f) {
+            pusher->node()->translate({0.1f, 0, 0});
+            crates[f % 6]->addRelativeForce({0, 0, 20});
+            frames(1);
+        }
+        for (Rigidbody* rb : crates) {
+            const glm::vec3 p = rb->node()->position();
+            const glm::quat q = rb->node()->rotation();
+            out.insert(out.end(), {p.x, p.y, p.z, q.x, q.y, q.z, q.w});
+        }
+        Engine::reset();
+        return out;
+    };
+    const std::vector<float> first = run();
+    const std::vector<float> second = run();
+    EXPECT_EQ(first, second);
+}
+
+}  // namespace
