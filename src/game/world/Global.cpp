@@ -1,7 +1,9 @@
 #include "game/world/Global.h"
 #include "engine/core/Log.h"
+#include "engine/input/Input.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Scene.h"
+#include "game/screens/BaseUI.h"
 
 namespace game {
 
@@ -33,7 +35,9 @@ void Global::awake() {
 }
 
 void Global::update() {
-    // The screens' back-key routing (Escape / Home to the most recent screen) attaches here.
+    // The device's back key (Escape, a controller's Back) or Home: the newest open screen decides.
+    if (engine::Input::getKeyDown(engine::Key::Back) || engine::Input::getKeyDown(engine::Key::Home))
+        BaseUI::OnBackCommand();
 }
 
 void Global::resetShared() {

@@ -1,0 +1,158 @@
+#include "engine/ui/UIDraw.h"
+#include "engine/scene/Scene.h"
+#include "engine/ui/UICamera.h"
+#include "engine/ui/UIRoot.h"
+#include <algorithm>
+
+namespace engine {
+
+namespace {
+
+struct Entry {
+    const UIWidget* widget;
+    int panelDepth;
+    size_t order;
+};
+
+void gatherWidgets(const Node* n, std::vector<Entry>& out, size_t& order) {
+    if (!n->activeInHierarchy() || n->pendingDestroy()) return;
+    for (size_t i = 0; i < n->componentCount(); ++i) {
+        const Component* c = n->componentAt(i);
+        if (!c->enabled()) continue;
+        if (const auto* w = dynamic_cast<const UIWidget*>(c)) {
+            const UIPanel* p = UIPanel::of(n);
+            out.push_back({w, p ? p->depth : 0, order++});
+        }
+    }
+    for (size_t i = 0; i < n->childCount(); ++i) gatherWidgets(n->child(i), out, order);
+}
+
+// UI rectangle (y up) to a pixel rectangle (top-left, y down).
+void toPixels(const UIRect& r, glm::vec2& pos, glm::vec2& size) {
+    const glm::vec2 tl = UIRoot::uiToScreen(glm::vec2(r.min.x, r.max.y));
+    const glm::vec2 br = UIRoot::uiToScreen(glm::vec2(r.max.x, r.min.y));
+    pos = tl;
+    size = br - tl;
+}
+
+void emitSprite(const UISprite* s, float alpha, std::vector<UIDrawCommand>& out) {
+    UIRect r = s->uiRect();
+    glm::vec2 uv0(0.0f), uv1(1.0f);  // image v runs down from the top row
+    if (s->type == UISprite::Type::Filled) {
+        const float f = s->fillAmount();
+        if (f <= 0.0f) return;
+        if (s->fillDirection == UISprite::FillDirection::Horizontal) {
+            const float w = r.size().x * f;
+            if (!s->invert) {
+                r.max.x = r.min.x + w;
+                uv1.x = f;
+            } else {
+                r.min.x = r.max.x - w;
+                uv0.x = 1.0f - f;
+            }
+        } else {
+            const float h = r.size().y * f;
+            if (!s->invert) {  // from the bottom up
+                r.max.y = r.min.y + h;
+                uv0.y = 1.0f - f;
+            } else {
+                r.min.y = r.max.y - h;
+                uv1.y = f;
+            }
+        }
+    }
+    if (s->type == UISprite::Type::Tiled && s->image && s->image->width > 0 && s->image->height > 0) {
+        // One command per tile; the last one shows part of its image.
+        const glm::vec2 sc = glm::abs(UIRoot::uiScale(s->node()));
+        const float tileW = static_cast<float>(s->image->width) * sc.x;
+        const float tileH = static_cast<float>(s->image->height) * sc.y;
+        for (float y = r.max.y; y > r.min.y + 1e-3f; y -= tileH)
+            for (float x = r.min.x; x < r.max.x - 1e-3f; x += tileW) {
+                const float w = std::min(tileW, r.max.x - x), h = std::min(tileH, y - r.min.y);
+                UIDrawCommand t;
+                t.kind = UIDrawCommand::Kind::Image;
+                t.node = s->node();
+                toPixels(UIRect{{x, y - h}, {x + w, y}}, t.pos, t.size);
+                t.color = glm::vec4(glm::vec3(s->color), alpha);
+                t.image = s->image;
+                t.uv1 = glm::vec2(w / tileW, h / tileH);
+                out.push_back(std::move(t));
+            }
+        return;
+    }
+    UIDrawCommand cmd;
+    cmd.node = s->node();
+    toPixels(r, cmd.pos, cmd.size);
+    if (cmd.size.x <= 0.0f || cmd.size.y <= 0.0f) return;
+    cmd.color = glm::vec4(glm::vec3(s->color), alpha);
+    if (s->image) {
+        cmd.kind = UIDrawCommand::Kind::Image;
+        cmd.image = s->image;
+        cmd.uv0 = uv0;
+        cmd.uv1 = uv1;
+    } else {
+        cmd.kind = UIDrawCommand::Kind::Box;
+        cmd.radius = s->cornerRadius * UIRoot::scale() * std::abs(UIRoot::uiScale(s->node()).y);
+    }
+    out.push_back(std::move(cmd));
+}
+
+void emitLabel(const UILabel* l, float alpha, std::vector<UIDrawCommand>& out) {
+    if (l->text().empty()) return;
+    UIDrawCommand cmd;
+    cmd.kind = UIDrawCommand::Kind::Text;
+    cmd.node = l->node();
+    const float sy = std::abs(UIRoot::uiScale(l->node()).y);
+    // A label's box is its width (0: just the text) and at least one line high.
+    UIRect r = l->uiRect();
+    if (r.size().y < l->fontSize * sy) {
+        const float c = r.center().y, h = l->fontSize * sy * 0.5f;
+        r.min.y = c - h;
+        r.max.y = c + h;
+    }
+    toPixels(r, cmd.pos, cmd.size);
+    cmd.color = glm::vec4(glm::vec3(l->color), alpha);
+    cmd.text = l->text();
+    cmd.fontPx = l->fontSize * sy * UIRoot::scale();
+    cmd.bold = l->bold;
+    cmd.align = l->alignment;
+    cmd.effect = l->effect;
+    cmd.effectColor = glm::vec4(glm::vec3(l->effectColor), l->effectColor.a * alpha);
+    cmd.effectPx = l->effectDistance * sy * UIRoot::scale();
+    out.push_back(std::move(cmd));
+}
+
+}  // namespace
+
+void UIDraw::collectTree(const Node* root, std::vector<UIDrawCommand>& out) {
+    if (!root) return;
+    std::vector<Entry> entries;
+    size_t order = 0;
+    gatherWidgets(root, entries, order);
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        if (a.panelDepth != b.panelDepth) return a.panelDepth < b.panelDepth;
+        if (a.widget->depth != b.widget->depth) return a.widget->depth < b.widget->depth;
+        return a.order < b.order;
+    });
+    for (const Entry& e : entries) {
+        const float alpha = e.widget->finalAlpha();
+        if (alpha <= 0.001f) continue;
+        if (const auto* s = dynamic_cast<const UISprite*>(e.widget)) emitSprite(s, alpha, out);
+        else if (const auto* l = dynamic_cast<const UILabel*>(e.widget)) emitLabel(l, alpha, out);
+    }
+}
+
+void UIDraw::collect(std::vector<UIDrawCommand>& out) {
+    out.clear();
+    std::vector<UIRoot*> roots;
+    findObjectsOfType<UIRoot>(roots);
+    std::stable_sort(roots.begin(), roots.end(), [](UIRoot* a, UIRoot* b) {
+        const UICamera* ca = a->camera();
+        const UICamera* cb = b->camera();
+        return (ca ? ca->depth : 0) < (cb ? cb->depth : 0);
+    });
+    for (UIRoot* r : roots)
+        if (r->isActiveAndEnabled()) collectTree(r->node(), out);
+}
+
+}  // namespace engine

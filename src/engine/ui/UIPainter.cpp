@@ -1,0 +1,167 @@
+#include "engine/ui/UIPainter.h"
+#include <algorithm>
+#include <cmath>
+
+namespace engine {
+
+namespace {
+uint8_t toByte(float v) { return static_cast<uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
+float coverageOf(float signedDistance) { return std::clamp(0.5f - signedDistance, 0.0f, 1.0f); }
+}  // namespace
+
+TexturePtr makeUIImage(int width, int height) {
+    width = std::max(1, width);
+    height = std::max(1, height);
+    return Texture::fromPixels(width, height, std::vector<uint8_t>(static_cast<size_t>(width) * height * 4, 0));
+}
+
+glm::vec4 imagePixel(const Texture& img, int x, int y) {
+    if (x < 0 || y < 0 || x >= img.width || y >= img.height) return glm::vec4(0);
+    const size_t i = (static_cast<size_t>(y) * img.width + x) * 4;
+    if (i + 3 >= img.pixels.size()) return glm::vec4(0);
+    const uint8_t* p = &img.pixels[i];
+    return glm::vec4(p[0], p[1], p[2], p[3]) / 255.0f;
+}
+
+void UIPainter::setPixel(int x, int y, const glm::vec4& c) {
+    if (x < 0 || y < 0 || x >= m_img.width || y >= m_img.height) return;
+    const size_t i = (static_cast<size_t>(y) * m_img.width + x) * 4;
+    if (i + 3 >= m_img.pixels.size()) return;
+    uint8_t* p = &m_img.pixels[i];
+    p[0] = toByte(c.r);
+    p[1] = toByte(c.g);
+    p[2] = toByte(c.b);
+    p[3] = toByte(c.a);
+    m_img.gpuDirty = true;
+}
+
+void UIPainter::blendPixel(int x, int y, const glm::vec4& c, float coverage) {
+    if (coverage <= 0.0f) return;
+    const float a = std::clamp(c.a * coverage, 0.0f, 1.0f);
+    const glm::vec4 dst = pixel(x, y);
+    const float outA = a + dst.a * (1.0f - a);
+    glm::vec3 rgb(0.0f);
+    if (outA > 0.0f) rgb = (glm::vec3(c) * a + glm::vec3(dst) * dst.a * (1.0f - a)) / outA;
+    setPixel(x, y, glm::vec4(rgb, outA));
+}
+
+template <class Dist>
+void UIPainter::fillByDistance(float x0, float y0, float x1, float y1, const glm::vec4& c, Dist d) {
+    const int ix0 = std::max(0, static_cast<int>(std::floor(x0)) - 1);
+    const int iy0 = std::max(0, static_cast<int>(std::floor(y0)) - 1);
+    const int ix1 = std::min(width() - 1, static_cast<int>(std::ceil(x1)) + 1);
+    const int iy1 = std::min(height() - 1, static_cast<int>(std::ceil(y1)) + 1);
+    for (int y = iy0; y <= iy1; ++y)
+        for (int x = ix0; x <= ix1; ++x) {
+            const float cov = coverageOf(d(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f));
+            if (cov > 0.0f) blendPixel(x, y, c, cov);
+        }
+}
+
+void UIPainter::clear(const glm::vec4& c) {
+    for (int y = 0; y < height(); ++y)
+        for (int x = 0; x < width(); ++x) setPixel(x, y, c);
+}
+
+void UIPainter::fillRect(float x0, float y0, float x1, float y1, const glm::vec4& c) {
+    fillRoundedRect(x0, y0, x1, y1, 0.0f, c);
+}
+
+namespace {
+float roundedBoxDistance(float px, float py, float x0, float y0, float x1, float y1, float r) {
+    const float cx = (x0 + x1) * 0.5f, cy = (y0 + y1) * 0.5f;
+    const float hx = (x1 - x0) * 0.5f, hy = (y1 - y0) * 0.5f;
+    r = std::clamp(r, 0.0f, std::min(hx, hy));
+    const float qx = std::fabs(px - cx) - (hx - r);
+    const float qy = std::fabs(py - cy) - (hy - r);
+    const float ox = std::max(qx, 0.0f), oy = std::max(qy, 0.0f);
+    return std::sqrt(ox * ox + oy * oy) + std::min(std::max(qx, qy), 0.0f) - r;
+}
+}  // namespace
+
+void UIPainter::fillRoundedRect(float x0, float y0, float x1, float y1, float radius, const glm::vec4& c) {
+    fillByDistance(x0, y0, x1, y1, c,
+                   [=](float px, float py) { return roundedBoxDistance(px, py, x0, y0, x1, y1, radius); });
+}
+
+void UIPainter::strokeRoundedRect(float x0, float y0, float x1, float y1, float radius, float thickness,
+                                  const glm::vec4& c) {
+    const float half = thickness * 0.5f;
+    fillByDistance(x0 - half, y0 - half, x1 + half, y1 + half, c, [=](float px, float py) {
+        return std::fabs(roundedBoxDistance(px, py, x0, y0, x1, y1, radius)) - half;
+    });
+}
+
+void UIPainter::fillCircle(float cx, float cy, float r, const glm::vec4& c) {
+    fillByDistance(cx - r, cy - r, cx + r, cy + r, c,
+                   [=](float px, float py) { return std::hypot(px - cx, py - cy) - r; });
+}
+
+void UIPainter::strokeCircle(float cx, float cy, float r, float thickness, const glm::vec4& c) {
+    const float half = thickness * 0.5f;
+    fillByDistance(cx - r - half, cy - r - half, cx + r + half, cy + r + half, c,
+                   [=](float px, float py) { return std::fabs(std::hypot(px - cx, py - cy) - r) - half; });
+}
+
+void UIPainter::fillArc(float cx, float cy, float rInner, float rOuter, float a0, float a1, const glm::vec4& c) {
+    constexpr float kTwoPi = 6.28318531f;
+    while (a1 < a0) a1 += kTwoPi;
+    fillByDistance(cx - rOuter, cy - rOuter, cx + rOuter, cy + rOuter, c, [=](float px, float py) {
+        const float dx = px - cx, dy = cy - py;  // y up for the angle
+        const float dist = std::hypot(dx, dy);
+        float ang = std::atan2(dy, dx);
+        while (ang < a0) ang += kTwoPi;
+        while (ang > a0 + kTwoPi) ang -= kTwoPi;
+        const float radial = std::max(rInner - dist, dist - rOuter);
+        if (ang <= a1) return radial;
+        // Outside the sector: distance to the nearer edge ray, roughly.
+        const float toEnd = std::min(ang - a1, a0 + kTwoPi - ang) * std::max(dist, 1.0f);
+        return std::max(radial, toEnd);
+    });
+}
+
+void UIPainter::fillPolygon(const std::vector<glm::vec2>& pts, const glm::vec4& c) {
+    if (pts.size() < 3) return;
+    glm::vec2 mn = pts[0], mx = pts[0];
+    for (const auto& p : pts) {
+        mn = glm::min(mn, p);
+        mx = glm::max(mx, p);
+    }
+    fillByDistance(mn.x, mn.y, mx.x, mx.y, c, [&pts](float px, float py) {
+        const glm::vec2 p(px, py);
+        float best = 1e30f;
+        bool inside = false;
+        for (size_t i = 0, j = pts.size() - 1; i < pts.size(); j = i++) {
+            const glm::vec2 a = pts[j], b = pts[i];
+            const glm::vec2 e = b - a, w = p - a;
+            const float t = std::clamp(glm::dot(w, e) / std::max(glm::dot(e, e), 1e-9f), 0.0f, 1.0f);
+            best = std::min(best, glm::length(w - e * t));
+            if ((a.y > py) != (b.y > py) && px < a.x + (py - a.y) * (b.x - a.x) / (b.y - a.y)) inside = !inside;
+        }
+        return inside ? -best : best;
+    });
+}
+
+void UIPainter::line(glm::vec2 a, glm::vec2 b, float thickness, const glm::vec4& c) {
+    const float half = thickness * 0.5f;
+    const glm::vec2 mn = glm::min(a, b) - half, mx = glm::max(a, b) + half;
+    fillByDistance(mn.x, mn.y, mx.x, mx.y, c, [=](float px, float py) {
+        const glm::vec2 p(px, py), e = b - a, w = p - a;
+        const float t = std::clamp(glm::dot(w, e) / std::max(glm::dot(e, e), 1e-9f), 0.0f, 1.0f);
+        return glm::length(w - e * t) - half;
+    });
+}
+
+void UIPainter::shadeVertical(float top, float bottom) {
+    const int h = height();
+    for (int y = 0; y < h; ++y) {
+        const float f = h > 1 ? top + (bottom - top) * static_cast<float>(y) / static_cast<float>(h - 1) : top;
+        for (int x = 0; x < width(); ++x) {
+            glm::vec4 p = pixel(x, y);
+            if (p.a <= 0.0f) continue;
+            setPixel(x, y, glm::vec4(glm::vec3(p) * f, p.a));
+        }
+    }
+}
+
+}  // namespace engine

@@ -1,0 +1,95 @@
+#include "engine/ui/UIRoot.h"
+#include "engine/platform/Screen.h"
+#include "engine/ui/UICamera.h"
+#include <algorithm>
+
+namespace engine {
+
+float UIRoot::scale() {
+    const float sx = static_cast<float>(Screen::width()) / REFERENCE_WIDTH;
+    const float sy = static_cast<float>(Screen::height()) / REFERENCE_HEIGHT;
+    return std::max(std::min(sx, sy), 1e-6f);
+}
+
+glm::vec2 UIRoot::visibleHalfSize() {
+    const float s = scale();
+    return glm::vec2(static_cast<float>(Screen::width()), static_cast<float>(Screen::height())) / (2.0f * s);
+}
+
+glm::vec2 UIRoot::uiToScreen(const glm::vec2& ui) {
+    const float s = scale();
+    return glm::vec2(static_cast<float>(Screen::width()) * 0.5f + ui.x * s,
+                     static_cast<float>(Screen::height()) * 0.5f - ui.y * s);
+}
+
+glm::vec2 UIRoot::screenToUi(const glm::vec2& px) {
+    const float s = scale();
+    return glm::vec2((px.x - static_cast<float>(Screen::width()) * 0.5f) / s,
+                     (static_cast<float>(Screen::height()) * 0.5f - px.y) / s);
+}
+
+UIRoot* UIRoot::of(const Node* node) {
+    for (const Node* n = node; n; n = n->parent())
+        if (UIRoot* r = n->getComponent<UIRoot>()) return r;
+    return nullptr;
+}
+
+glm::vec2 UIRoot::uiScale(const Node* node) {
+    glm::vec2 s(1.0f);
+    for (const Node* n = node; n && !n->getComponent<UIRoot>(); n = n->parent()) s *= glm::vec2(n->localScale());
+    return s;
+}
+
+glm::vec2 UIRoot::uiPosition(const Node* node) {
+    if (!node || node->getComponent<UIRoot>()) return glm::vec2(0.0f);
+    const Node* parent = node->parent();
+    if (!parent) return glm::vec2(node->localPosition());
+    return uiPosition(parent) + uiScale(parent) * glm::vec2(node->localPosition());
+}
+
+UICamera* UIRoot::camera() const {
+    return node() ? node()->getComponentInChildren<UICamera>(true) : nullptr;
+}
+
+UIPanel* UIPanel::of(const Node* node) {
+    for (const Node* n = node; n; n = n->parent())
+        if (UIPanel* p = n->getComponent<UIPanel>()) return p;
+    return nullptr;
+}
+
+float UIPanel::alphaOf(const Node* node) {
+    float a = 1.0f;
+    for (const Node* n = node; n; n = n->parent())
+        if (UIPanel* p = n->getComponent<UIPanel>()) a *= p->alpha;
+    return a;
+}
+
+void UIAnchor::apply() {
+    Node* n = node();
+    if (!n) return;
+    const glm::vec2 h = UIRoot::visibleHalfSize();
+    glm::vec2 target(0.0f);
+    switch (side) {
+        case Side::Center: break;
+        case Side::Top: target = {0, h.y}; break;
+        case Side::Bottom: target = {0, -h.y}; break;
+        case Side::Left: target = {-h.x, 0}; break;
+        case Side::Right: target = {h.x, 0}; break;
+        case Side::TopLeft: target = {-h.x, h.y}; break;
+        case Side::TopRight: target = {h.x, h.y}; break;
+        case Side::BottomLeft: target = {-h.x, -h.y}; break;
+        case Side::BottomRight: target = {h.x, -h.y}; break;
+    }
+    target += offset;
+    // Into the parent's units.
+    const Node* parent = n->parent();
+    const glm::vec2 parentPos = parent ? UIRoot::uiPosition(parent) : glm::vec2(0.0f);
+    glm::vec2 parentScale = parent ? UIRoot::uiScale(parent) : glm::vec2(1.0f);
+    if (parentScale.x == 0.0f) parentScale.x = 1.0f;
+    if (parentScale.y == 0.0f) parentScale.y = 1.0f;
+    const glm::vec2 local = (target - parentPos) / parentScale;
+    const glm::vec3 cur = n->localPosition();
+    if (cur.x != local.x || cur.y != local.y) n->setLocalPosition(glm::vec3(local, cur.z));
+}
+
+}  // namespace engine
