@@ -5,6 +5,7 @@
 #include "engine/render/Mesh.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Scene.h"
+#include "game/world/BrushPastDetect.h"
 #include "game/world/CarWheel.h"
 #include "game/world/GameScene.h"
 #include "game/world/Global.h"
@@ -83,6 +84,14 @@ void carWheels(Node* car, const vec3& s) {
         }
 }
 
+// A trigger volume along both sides of a car: the player's car leaving it has passed close by.
+constexpr float kNearMissReach = 2.0f;
+void nearMissVolume(Node* car, const vec3& size) {
+    Node* v = Node::create("BrushPast", car);
+    addBox(v, vec3(0, 0.35f + size.y * 0.5f, 0), vec3(size.x + kNearMissReach * 2, size.y * 0.6f, size.z), true);
+    v->addComponent<game::BrushPastDetect>();
+}
+
 Node* buildTrafficCar(Node* parent, const CarLook& look) {
     Node* car = Node::create(look.name, parent);
     MeshBuilder b;
@@ -90,6 +99,7 @@ Node* buildTrafficCar(Node* parent, const CarLook& look) {
     attachMesh(car, b);
     carWheels(car, look.size);
     addBox(car, vec3(0, 0.35f + look.size.y * 0.5f, 0), vec3(look.size.x, look.size.y + 0.35f, look.size.z), false);
+    nearMissVolume(car, look.size);
     return car;
 }
 
@@ -110,6 +120,7 @@ Node* buildTanker(Node* parent) {
     attachMesh(car, b);
     carWheels(car, s);
     addBox(car, vec3(0, s.y * 0.5f + 0.2f, 0), vec3(s.x, s.y, s.z), false);
+    nearMissVolume(car, s);
     return car;
 }
 

@@ -87,7 +87,7 @@ void Car::Turn(TURN_DIR d) {
     glm::vec3 target = OriginRotationOf(n->name());
     if (d != TURN_DIR::NORMAL) {
         const float delta = d == TURN_DIR::LEFT ? -kTiltDegrees : kTiltDegrees;
-        // The police model is turned on its side in its template, so its roll is about y.
+        // The police car tilts about its y axis, every other kind about z.
         if (Type == Global::POLICE_CAR_TYPE)
             target.y += delta;
         else

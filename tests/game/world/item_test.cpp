@@ -2,6 +2,7 @@
 #include "WorldFixture.h"
 #include "content/world/WorldContent.h"
 #include "engine/render/Components.h"
+#include "game/race/Game.h"
 
 using namespace game;
 using worldtest::WorldTest;
@@ -239,4 +240,30 @@ TEST_F(Items, DrawPlacesItemsFiveHundredAheadOfTheCamera) {
         EXPECT_GT(p.z, 540.0f);
     else
         EXPECT_FLOAT_EQ(p.z, 540.0f);
+}
+
+TEST_F(Items, MagnetClaimsCoinsCloserThanThirtyUnits) {
+    engine::Node* raceCam = engine::Node::create("RaceCamera");
+    Game* race = raceCam->addComponent<Game>();
+    engine::Node* player = engine::Node::create("Player");
+    player->setPosition(glm::vec3(0, 1.2f, 0));
+    race->mycarTrans = player;
+    race->scene = scene;
+    frames(1);
+    scene->GenerateItems(Global::ITEM_COIN, glm::vec3(0, 0, 29));
+    scene->GenerateItems(Global::ITEM_COIN, glm::vec3(0, 0, 31));
+    scene->GenerateItems(Global::ITEM_MAGNET, glm::vec3(0, 0, 10));
+    Item* near = scene->list_items[0];
+    Item* far = scene->list_items[1];
+
+    race->DetectCollisionWithItems();
+    EXPECT_FALSE(near->isMoving());  // no magnet active
+    Global::isShowMagnet = true;
+    race->DetectCollisionWithItems();
+    EXPECT_TRUE(near->isMoving());
+    EXPECT_FALSE(far->isMoving());
+    EXPECT_FALSE(scene->list_items[2]->isMoving());  // only coins are pulled
+    scene->UpdateItems();
+    EXPECT_LT(near->transform->position().z, 29.0f);
+    EXPECT_FLOAT_EQ(far->transform->position().z, 31.0f);
 }

@@ -6,7 +6,9 @@
 #include "engine/platform/SettingsStore.h"
 #include "game/persistence/LocalDB.h"
 #include "game/race/Game.h"
+#include "game/screens/GameUI.h"
 #include "game/screens/Notifications.h"
+#include "game/world/BrushPastDetect.h"
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -301,4 +303,29 @@ TEST_F(Traffic, PoliceRunningIntoTrafficTakesBothOffTheRoad) {
     frames(20);
     EXPECT_GT(PoliceCar::_lastDeactiveTime, crash + 0.8f);
     EXPECT_FALSE(p->IsCollider);
+}
+
+TEST_F(Traffic, NearMissPaysOnlyForThePlayersCarAtHighSpeed) {
+    NpcCar* traffic = NpcCar::CreateInstance(Global::CAR_GREEN);
+    ASSERT_NE(traffic, nullptr);
+    auto* detect = traffic->transform->find("BrushPast")->getComponent<BrushPastDetect>();
+    ASSERT_NE(detect, nullptr);
+    EXPECT_FALSE(detect->enabled());
+    // The HUD; no frame runs while it exists, so it does not start a race.
+    GameUI* hud = engine::Node::create("GameUI")->addComponent<GameUI>();
+    engine::Node* coin = engine::Node::create("Coin");
+    auto* coinBox = coin->addComponent<engine::BoxCollider>();
+    auto* playerBox = player->getComponent<engine::BoxCollider>();
+
+    struct {
+        engine::Collider* other;
+        float speed;
+        int combo;
+    } cases[] = {{playerBox, 100.0f, 0}, {playerBox, 101.0f, 1}, {coinBox, 150.0f, 1}, {playerBox, 150.0f, 2}};
+    for (auto c : cases) {
+        Game::_moveSpeed = glm::vec3(0, 0, c.speed);
+        detect->onTriggerExit(c.other);
+        EXPECT_EQ(hud->curComboTimes, c.combo) << c.speed;
+    }
+    Game::_moveSpeed = glm::vec3(0.0f);
 }
