@@ -1,0 +1,54 @@
+// The race scene "Game": the race camera carrying the race controller, the road, the police car,
+// a light, and the HUD whose start registers the race mediator and so starts the race.
+#include "content/race/RaceContent.h"
+#include "content/world/WorldContent.h"
+#include "engine/render/Components.h"
+#include "engine/scene/Node.h"
+#include "game/race/Game.h"
+#include "game/screens/GameUI.h"
+#include "game/world/Global.h"
+
+namespace content {
+
+using engine::Node;
+
+void configureGlobal() {
+    game::Global* g = game::Global::Instance();
+    if (!g) return;
+    g->myCars.clear();
+    for (size_t i = 0; i < PLAYER_CAR_PATHS.size(); ++i) g->myCars.push_back({PLAYER_CAR_NAMES[i], PLAYER_CAR_PATHS[i]});
+    g->npcCarTemplates.clear();
+    int count = 0;
+    const char* const* paths = npcCarTemplatePaths(count);
+    for (int i = 0; paths && i < count; ++i) g->npcCarTemplates.emplace_back(paths[i]);
+}
+
+void buildRaceScene() {
+    configureGlobal();
+
+    Node* light = Node::create("Directional Light");
+    light->setEulerAngles(glm::vec3(50.0f, -30.0f, 0.0f));
+    light->addComponent<engine::Light>();
+
+    buildRoad(nullptr);
+    Node* police = buildPoliceCar(nullptr);
+
+    Node* camNode = Node::create("Main Camera");
+    camNode->setTag("MainCamera");
+    // Where the camera stands when the scene starts is the road streamer's reference: half a
+    // segment back, so a segment is recycled once the camera has left it. The race start then
+    // puts the camera at its start place.
+    camNode->setPosition(glm::vec3(0.0f, 5.0f, -500.0f));
+    auto* cam = camNode->addComponent<engine::Camera>();
+    cam->fieldOfView = 60.0f;
+    cam->farClip = 600.0f;
+    auto* game = camNode->addComponent<game::Game>();
+    game->cameraSet.angle = glm::vec3(12.0f, 0.0f, 0.0f);  // looks slightly down the road
+    game->policeCar = police;
+
+    Node* hud = Node::create("GameUI");
+    hud->setTag("GameUIRoot");
+    hud->addComponent<game::GameUI>();
+}
+
+}  // namespace content
