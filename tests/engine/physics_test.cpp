@@ -218,18 +218,20 @@ TEST_F(PhysicsTest, TriggerReportsEnterAndExitToBothSides) {
         BoxCollider* moverBox = box("MoverBox", {-5, 0, 0}, {1, 1, 1}, mover);
         auto* moverLog = mover->addComponent<TriggerLog>();
         auto* childLog = moverBox->node()->addComponent<TriggerLog>();
+        box("Tail", {-8, 0, 0}, {1, 1, 1}, mover);  // passes through after MoverBox
         if (moverHasBody) mover->addComponent<Rigidbody>()->setUseGravity(false);
 
-        for (int i = 0; i < 60; ++i) {
+        for (int i = 0; i < 75; ++i) {
             mover->translate({0.2f, 0, 0});
             frames(1);
         }
-        const std::vector<std::string> zoneSaw{"enter:MoverBox", "exit:MoverBox"};
-        const std::vector<std::string> moverSaw{"enter:Zone", "exit:Zone"};
+        const std::vector<std::string> zoneSaw{"enter:MoverBox", "exit:MoverBox", "enter:Tail", "exit:Tail"};
+        const std::vector<std::string> childSaw{"enter:Zone", "exit:Zone"};
         EXPECT_EQ(zoneLog->events, zoneSaw);
-        EXPECT_EQ(childLog->events, moverSaw);
+        EXPECT_EQ(childLog->events, childSaw);
         // The rigid body's node hears its colliders' events too.
-        EXPECT_EQ(moverLog->events, moverHasBody ? moverSaw : std::vector<std::string>{});
+        const std::vector<std::string> bodySaw{"enter:Zone", "exit:Zone", "enter:Zone", "exit:Zone"};
+        EXPECT_EQ(moverLog->events, moverHasBody ? bodySaw : std::vector<std::string>{});
         Engine::reset();
     }
 }
@@ -264,6 +266,24 @@ TEST_F(PhysicsTest, ColliderLeavingTheWorldInsideATriggerExitsAtOnce) {
     }
 }
 
+TEST_F(PhysicsTest, HandlerSwitchingTheVisitorOffNeverGivesAnExitBeforeAnEnter) {
+    struct Collector : TriggerLog {
+        void onTriggerEnter(Collider* other) override {
+            TriggerLog::onTriggerEnter(other);
+            other->setEnabled(false);  // picked up
+        }
+    };
+    BoxCollider* zone = box("Zone", {0, 0, 0}, {2, 2, 2});
+    zone->setIsTrigger(true);
+    auto* zoneLog = zone->node()->addComponent<Collector>();
+    BoxCollider* coin = box("Coin", {0, 0, 0}, {1, 1, 1});
+    auto* coinLog = coin->node()->addComponent<TriggerLog>();
+    frames(3);
+    EXPECT_EQ(zoneLog->events, (std::vector<std::string>{"enter:Coin", "exit:Coin"}));
+    EXPECT_TRUE(coinLog->events.empty());  // switched off before it heard of the zone
+    EXPECT_FALSE(coin->physicsRegistered);
+}
+
 TEST_F(PhysicsTest, TriggerIgnoresTheCollidersOfItsOwnBody) {
     Node* car = Node::create("Car");
     car->addComponent<BoxCollider>()->setSize({2, 1, 4});
@@ -278,6 +298,14 @@ TEST_F(PhysicsTest, TriggerIgnoresTheCollidersOfItsOwnBody) {
     box("Other", {0, 0, 1}, {1, 1, 1});
     frames(2);
     EXPECT_EQ(log->events, std::vector<std::string>{"enter:Other"});
+
+    // A body with nothing but a trigger passes through the ground.
+    box("Ground", {0, -10.5f, 0}, {50, 1, 50});
+    BoxCollider* ghost = box("Ghost", {20, -8, 0}, {1, 1, 1});
+    ghost->setIsTrigger(true);
+    Rigidbody* ghostBody = ghost->node()->addComponent<Rigidbody>();
+    frames(45);
+    EXPECT_LT(ghostBody->node()->position().y, -12.0f);
 }
 
 // --- bounds and queries -----------------------------------------------------------------------

@@ -51,6 +51,55 @@ bool isAncestorOrSelf(const Node* a, const Node* n) {
     return false;
 }
 
+// An oriented box in world space.
+struct Obb {
+    btVector3 c;
+    btMatrix3x3 axes;  // columns are the box's axes
+    btVector3 e;       // half extents
+};
+
+Obb obbOf(const btTransform& t, const btVector3& half) { return Obb{t.getOrigin(), t.getBasis(), half}; }
+
+// Separating-axis test of two oriented boxes; touching counts as overlapping.
+bool overlaps(const Obb& a, const Obb& b) {
+    float r[3][3], ar[3][3];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            r[i][j] = a.axes.getColumn(i).dot(b.axes.getColumn(j));
+            ar[i][j] = std::abs(r[i][j]) + 1e-6f;
+        }
+    const btVector3 d = b.c - a.c;
+    const float t[3] = {d.dot(a.axes.getColumn(0)), d.dot(a.axes.getColumn(1)), d.dot(a.axes.getColumn(2))};
+    const float ea[3] = {a.e.x(), a.e.y(), a.e.z()};
+    const float eb[3] = {b.e.x(), b.e.y(), b.e.z()};
+    for (int i = 0; i < 3; ++i)
+        if (std::abs(t[i]) > ea[i] + eb[0] * ar[i][0] + eb[1] * ar[i][1] + eb[2] * ar[i][2]) return false;
+    for (int j = 0; j < 3; ++j)
+        if (std::abs(t[0] * r[0][j] + t[1] * r[1][j] + t[2] * r[2][j]) >
+            ea[0] * ar[0][j] + ea[1] * ar[1][j] + ea[2] * ar[2][j] + eb[j])
+            return false;
+    for (int i = 0; i < 3; ++i) {
+        const int i1 = (i + 1) % 3, i2 = (i + 2) % 3;
+        for (int j = 0; j < 3; ++j) {
+            const int j1 = (j + 1) % 3, j2 = (j + 2) % 3;
+            const float ra = ea[i1] * ar[i2][j] + ea[i2] * ar[i1][j];
+            const float rb = eb[j1] * ar[i][j2] + eb[j2] * ar[i][j1];
+            if (std::abs(t[i2] * r[i1][j] - t[i1] * r[i2][j]) > ra + rb) return false;
+        }
+    }
+    return true;
+}
+
+// Triggers are found by the test above; Bullet need not work out their contacts.
+void nearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
+    auto* o0 = static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+    auto* o1 = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+    auto* b0 = static_cast<Binding*>(o0->getUserPointer());
+    auto* b1 = static_cast<Binding*>(o1->getUserPointer());
+    if ((b0 && b0->kind == Kind::Trigger) || (b1 && b1->kind == Kind::Trigger)) return;
+    btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+}
+
 PhysicsSystem* g_system = nullptr;
 
 }  // namespace
@@ -92,6 +141,7 @@ PhysicsSystem::PhysicsSystem() {
     m_world->setGravity(btVector3(0, 0, 0));
     // Only objects that are awake get their bounds refreshed; anything moved is woken.
     m_world->setForceUpdateAllAabbs(false);
+    m_dispatcher->setNearCallback(nearCallback);
     m_bodies.reserve(64);
     m_live.reserve(256);
     m_pairs.reserve(64);
@@ -167,7 +217,9 @@ void PhysicsSystem::addToWorld(Binding* b) {
     b->last = pose;
     switch (b->kind) {
     case Kind::Body:
-        if (b->kinematic) m_world->addRigidBody(b->body, GROUP_SCRIPTED, MASK_SCRIPTED);
+        // A body whose only colliders are triggers touches nothing itself.
+        if (b->members.empty() && !b->triggers.empty()) m_world->addRigidBody(b->body, GROUP_BODY, 0);
+        else if (b->kinematic) m_world->addRigidBody(b->body, GROUP_SCRIPTED, MASK_SCRIPTED);
         else m_world->addRigidBody(b->body, GROUP_BODY, MASK_BODY);
         b->body->activate(true);
         break;
@@ -219,7 +271,8 @@ void PhysicsSystem::unregisterCollider(BoxCollider* c) {
             eraseValue(ob->triggers, c);
             eraseValue(ob->members, c);  // the body's shape drops it at its rebuild
         }
-        if (owner->physicsRegistered && !c->isTrigger()) queueBody(owner);
+        auto* ob = static_cast<Binding*>(owner->physicsHandle);
+        if (owner->physicsRegistered && (!c->isTrigger() || (ob && ob->members.empty()))) queueBody(owner);
     }
     c->physicsOwner = nullptr;
     purgePairs(c);
@@ -350,9 +403,11 @@ void PhysicsSystem::placeCollider(BoxCollider* c) {
     if (c->isTrigger()) {
         c->physicsOwner = owner;
         if (owner)
-            if (auto* ob = static_cast<Binding*>(owner->physicsHandle))
+            if (auto* ob = static_cast<Binding*>(owner->physicsHandle)) {
                 if (std::find(ob->triggers.begin(), ob->triggers.end(), c) == ob->triggers.end())
                     ob->triggers.push_back(c);
+                if (ob->members.empty()) queueBody(owner);  // it stops touching things itself
+            }
         addToWorld(colliderBinding(c, Kind::Trigger));
     } else if (owner) {
         if (auto* own = static_cast<Binding*>(c->physicsHandle)) removeFromWorld(own);
@@ -667,27 +722,38 @@ bool PhysicsSystem::sameOwner(const BoxCollider* a, const BoxCollider* b) const 
     return isAncestorOrSelf(a->node(), b->node()) || isAncestorOrSelf(b->node(), a->node());
 }
 
+void PhysicsSystem::addTriggerPair(const Binding* trigger, const Binding* other) {
+    BoxCollider* t = trigger->collider;
+    const Obb tb = obbOf(trigger->object->getWorldTransform(), bt(trigger->halfExtents));
+    auto add = [&](BoxCollider* c) {
+        if (!c || c == t || sameOwner(t, c)) return;
+        BoxCollider* a = t;
+        BoxCollider* b = c;
+        if (a->physicsId > b->physicsId) std::swap(a, b);
+        m_newPairs.push_back(TriggerPair{a->physicsId, b->physicsId, a, b, false, false});
+    };
+    if (other->kind != Kind::Body) {
+        if (overlaps(tb, obbOf(other->object->getWorldTransform(), bt(other->halfExtents)))) add(other->collider);
+        return;
+    }
+    const btTransform& bodyT = other->object->getWorldTransform();
+    for (size_t i = 0; i < other->members.size() && i < other->childBoxes.size(); ++i) {
+        const btTransform childT = bodyT * other->compound->getChildTransform(static_cast<int>(i));
+        if (overlaps(tb, obbOf(childT, other->childBoxes[i]->getHalfExtentsWithMargin()))) add(other->members[i]);
+    }
+}
+
 void PhysicsSystem::updateTriggers() {
     m_newPairs.clear();
-    const int n = m_dispatcher->getNumManifolds();
-    for (int i = 0; i < n; ++i) {
-        btPersistentManifold* m = m_dispatcher->getManifoldByIndexInternal(i);
-        auto* b0 = static_cast<Binding*>(m->getBody0()->getUserPointer());
-        auto* b1 = static_cast<Binding*>(m->getBody1()->getUserPointer());
-        if (!b0 || !b1 || (b0->kind != Kind::Trigger && b1->kind != Kind::Trigger)) continue;
-        int touching = -1;
-        for (int k = 0; k < m->getNumContacts(); ++k)
-            if (m->getContactPoint(k).getDistance() <= 0) {
-                touching = k;
-                break;
-            }
-        if (touching < 0) continue;
-        const btManifoldPoint& pt = m->getContactPoint(touching);
-        BoxCollider* c0 = colliderOf(b0, pt.m_index0);
-        BoxCollider* c1 = colliderOf(b1, pt.m_index1);
-        if (!c0 || !c1 || c0 == c1 || sameOwner(c0, c1)) continue;
-        if (c0->physicsId > c1->physicsId) std::swap(c0, c1);
-        m_newPairs.push_back(TriggerPair{c0->physicsId, c1->physicsId, c0, c1, false});
+    btBroadphasePairArray& pairs = m_world->getPairCache()->getOverlappingPairArray();
+    for (int i = 0; i < pairs.size(); ++i) {
+        auto* o0 = static_cast<btCollisionObject*>(pairs[i].m_pProxy0->m_clientObject);
+        auto* o1 = static_cast<btCollisionObject*>(pairs[i].m_pProxy1->m_clientObject);
+        auto* b0 = static_cast<Binding*>(o0->getUserPointer());
+        auto* b1 = static_cast<Binding*>(o1->getUserPointer());
+        if (!b0 || !b1) continue;
+        if (b0->kind == Kind::Trigger) addTriggerPair(b0, b1);
+        else if (b1->kind == Kind::Trigger) addTriggerPair(b1, b0);
     }
     auto less = [](const TriggerPair& x, const TriggerPair& y) {
         return x.idA != y.idA ? x.idA < y.idA : x.idB < y.idB;
@@ -702,34 +768,47 @@ void PhysicsSystem::updateTriggers() {
     while (i < m_pairs.size() || j < m_newPairs.size()) {
         if (j == m_newPairs.size() || (i < m_pairs.size() && less(m_pairs[i], m_newPairs[j]))) {
             const TriggerPair& p = m_pairs[i++];
-            if (p.entered) m_events.push_back(Event{Ref<BoxCollider>(p.a), Ref<BoxCollider>(p.b), p.idA, p.idB, false});
+            if (p.enteredA || p.enteredB)
+                m_events.push_back(Event{Ref<BoxCollider>(p.a), Ref<BoxCollider>(p.b), p.idA, p.idB, false,
+                                         p.enteredA, p.enteredB});
         } else if (i == m_pairs.size() || less(m_newPairs[j], m_pairs[i])) {
             const TriggerPair& p = m_newPairs[j++];
-            m_events.push_back(Event{Ref<BoxCollider>(p.a), Ref<BoxCollider>(p.b), p.idA, p.idB, true});
+            m_events.push_back(Event{Ref<BoxCollider>(p.a), Ref<BoxCollider>(p.b), p.idA, p.idB, true, true, true});
         } else {
-            m_newPairs[j++].entered = m_pairs[i++].entered;
+            m_newPairs[j].enteredA = m_pairs[i].enteredA;
+            m_newPairs[j++].enteredB = m_pairs[i++].enteredB;
         }
     }
     m_pairs.swap(m_newPairs);
     if (m_events.empty()) return;
 
-    // Exits first, then enters; handlers may switch colliders off (which ends their pairs at once).
+    // Exits first, then enters. A handler may switch a collider off, which ends its pairs at once
+    // (with exits to the sides that heard the enter); a side that has not heard it yet never will.
+    auto find = [&](uint64_t idA, uint64_t idB) -> TriggerPair* {
+        const TriggerPair key{idA, idB, nullptr, nullptr, false, false};
+        auto it = std::lower_bound(m_pairs.begin(), m_pairs.end(), key, less);
+        return it != m_pairs.end() && same(*it, key) ? &*it : nullptr;
+    };
     for (int pass = 0; pass < 2; ++pass) {
         const bool enter = pass == 1;
         for (size_t e = 0; e < m_events.size(); ++e) {
             const Event ev = m_events[e];
             if (ev.enter != enter) continue;
-            BoxCollider* a = ev.a.get();
-            BoxCollider* b = ev.b.get();
-            if (!a || !b) continue;
-            if (enter) {
-                const TriggerPair key{ev.idA, ev.idB, nullptr, nullptr, false};
-                auto it = std::lower_bound(m_pairs.begin(), m_pairs.end(), key, less);
-                if (it == m_pairs.end() || !same(*it, key) || it->entered) continue;
-                it->entered = true;
+            if (!enter) {
+                if (ev.toA && ev.a && ev.b) deliver(ev.a.get(), ev.b.get(), false);
+                if (ev.toB && ev.a && ev.b) deliver(ev.b.get(), ev.a.get(), false);
+                continue;
             }
-            deliver(a, b, enter);
-            if ((a = ev.a.get()) && (b = ev.b.get())) deliver(b, a, enter);
+            TriggerPair* p = find(ev.idA, ev.idB);
+            if (p && !p->enteredA && ev.a && ev.b) {
+                p->enteredA = true;
+                deliver(ev.a.get(), ev.b.get(), true);
+            }
+            p = find(ev.idA, ev.idB);
+            if (p && !p->enteredB && ev.a && ev.b) {
+                p->enteredB = true;
+                deliver(ev.b.get(), ev.a.get(), true);
+            }
         }
     }
     m_events.clear();
@@ -739,7 +818,7 @@ void PhysicsSystem::purgePairs(BoxCollider* c) {
     std::vector<TriggerPair> ended;
     for (size_t i = 0; i < m_pairs.size();) {
         if (m_pairs[i].a == c || m_pairs[i].b == c) {
-            if (m_pairs[i].entered) ended.push_back(m_pairs[i]);
+            if (m_pairs[i].enteredA || m_pairs[i].enteredB) ended.push_back(m_pairs[i]);
             m_pairs.erase(m_pairs.begin() + i);
         } else {
             ++i;
@@ -747,8 +826,8 @@ void PhysicsSystem::purgePairs(BoxCollider* c) {
     }
     for (const TriggerPair& p : ended) {
         Ref<BoxCollider> a(p.a), b(p.b);
-        if (a && b) deliver(a.get(), b.get(), false);
-        if (a && b) deliver(b.get(), a.get(), false);
+        if (p.enteredA && a && b) deliver(a.get(), b.get(), false);
+        if (p.enteredB && a && b) deliver(b.get(), a.get(), false);
     }
 }
 

@@ -76,7 +76,7 @@ struct TriggerPair {
     uint64_t idA = 0, idB = 0;          // idA < idB
     BoxCollider* a = nullptr;
     BoxCollider* b = nullptr;
-    bool entered = false;               // enter delivered
+    bool enteredA = false, enteredB = false;  // enter delivered to that side
 };
 
 class PhysicsSystem final : public EngineSystem {
@@ -126,6 +126,7 @@ private:
     void integrate(Binding* b, float dt);
     void writeBack();
     void updateTriggers();
+    void addTriggerPair(const Binding* trigger, const Binding* other);
     void purgePairs(BoxCollider* c);
     void deliver(BoxCollider* self, BoxCollider* other, bool enter);
     BoxCollider* colliderOf(const Binding* b, int childIndex) const;
@@ -149,6 +150,7 @@ private:
         Ref<BoxCollider> a, b;
         uint64_t idA, idB;
         bool enter;
+        bool toA, toB;  // exits: the sides that heard the enter
     };
     std::vector<Event> m_events;
     std::vector<BoxCollider*> m_scratchSolids, m_scratchTriggers;
