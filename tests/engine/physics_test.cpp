@@ -62,6 +62,8 @@ TEST_F(PhysicsTest, BodyFallsFreelyThenRestsOnAStaticBox) {
 }
 
 TEST_F(PhysicsTest, DragScalesVelocityOncePerStep) {
+    Physics::install();
+    Physics::install();  // still stepped once per physics step
     Rigidbody* rb = body("Puck", {0, 0, 0});
     rb->setUseGravity(false);
     rb->setDrag(3);
@@ -140,6 +142,31 @@ TEST_F(PhysicsTest, TorqueSpinsAboutTheWorldAxisUpToTheCap) {
         frames(1);
     }
     EXPECT_NEAR(glm::length(rb->angularVelocity()), rb->maxAngularVelocity(), 0.01f);
+}
+
+TEST_F(PhysicsTest, BodiesTurnAboutTheirCentreOfMass) {
+    for (bool atOrigin : {false, true}) {
+        SCOPED_TRACE(atOrigin ? "centre of mass put at the origin" : "centre of the box");
+        Node* n = Node::create("Turntable");
+        auto* c = n->addComponent<BoxCollider>();
+        c->setCenter({1, 0, 0});
+        Rigidbody* rb = n->addComponent<Rigidbody>();
+        rb->setUseGravity(false);
+        rb->setAngularDrag(0);
+        if (atOrigin) rb->setCenterOfMass(glm::vec3(0));
+        frames(1);
+        EXPECT_NEAR(rb->centerOfMass().x, atOrigin ? 0.0f : 1.0f, 1e-5f);
+        rb->setAngularVelocity({0, 3, 0});
+        frames(15);
+        const float drift = glm::length(n->position());
+        if (atOrigin) {
+            EXPECT_LT(drift, 1e-3f);
+        } else {
+            EXPECT_GT(drift, 0.5f);  // the node's origin swings round the box's centre
+        }
+        EXPECT_NEAR(rb->angularVelocity().y, 3.0f, 1e-3f);
+        Engine::reset();
+    }
 }
 
 TEST_F(PhysicsTest, ThrownCarTumblesSpinsAndSettles) {

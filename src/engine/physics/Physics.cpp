@@ -47,6 +47,8 @@ Bounds BoxCollider::bounds() const {
     return worldBoundsOfBox(node()->localToWorld(), m_center, m_size);
 }
 
+void BoxCollider::awake() { PhysicsSystem::install(); }
+
 void BoxCollider::onEnable() { PhysicsSystem::install().registerCollider(this); }
 
 void BoxCollider::onDisable() {
@@ -62,6 +64,8 @@ void BoxCollider::onDestroy() {
 Rigidbody::~Rigidbody() {
     if (PhysicsSystem* s = PhysicsSystem::instance()) s->destroyBody(this);
 }
+
+void Rigidbody::awake() { PhysicsSystem::install(); }
 
 void Rigidbody::onEnable() { PhysicsSystem::install().registerBody(this); }
 

@@ -53,6 +53,7 @@ public:
     void setSize(const glm::vec3& s) { m_size = s; physicsDirty = true; }
     // Works from the node's transform alone (no physics system needed).
     Bounds bounds() const override;
+    void awake() override;
     void onEnable() override;
     void onDisable() override;
     void onDestroy() override;
@@ -118,6 +119,7 @@ public:
     void addTorque(const glm::vec3& worldTorque, ForceMode mode = ForceMode::Force);
     void addRelativeTorque(const glm::vec3& localTorque, ForceMode mode = ForceMode::Force);
 
+    void awake() override;
     void onEnable() override;
     void onDisable() override;
     void onDestroy() override;
