@@ -184,6 +184,15 @@ TEST_F(UiFixture, NamedActionOnAMissingOrCoveredControlDoesNothing) {
     camera->useTouch = true;
     act(ControlAction::Kind::Click, "PauseBtn");
     EXPECT_EQ(clicks, 1);
+    // A full-screen blocker in front (a dialog's background) stops it as it stops a touch.
+    Node* blocker = Node::create("Background", anchor);
+    blocker->addComponent<UISprite>()->depth = 50;
+    blocker->addComponent<UICollider>()->setSize({720, 1280, 0});
+    frames(1);
+    infos.clear();
+    act(ControlAction::Kind::Click, "PauseBtn");
+    EXPECT_EQ(clicks, 1);
+    EXPECT_TRUE(logged("covered by \"Background\""));
 }
 
 TEST_F(UiFixture, HeldControlStillHearsItsReleaseWhenHidden) {

@@ -226,6 +226,14 @@ bool UICamera::handleControlAction(const ControlAction& a) {
         return false;
     }
     const glm::vec2 centre = c->uiRect().center();
+    // A touch there would land on whatever lies in front (a dialog's background, say).
+    if (a.kind != ControlAction::Kind::Release) {
+        UICollider* front = raycast(UIRoot::uiToScreen(centre));
+        if (front && front != c) {
+            Log::info("control \"" + a.name + "\" is covered by \"" + front->node()->name() + "\"");
+            return false;
+        }
+    }
     s_touchUi = centre;
     switch (a.kind) {
         case ControlAction::Kind::Click:

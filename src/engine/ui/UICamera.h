@@ -8,7 +8,9 @@
 // object becomes `lastHit`; screens identify the control that was clicked by its name.
 //
 // Named actions (installControlHandler): "click NAME", "press NAME" and "release NAME" act on the
-// frontmost active control with that name through the same path as a touch.
+// frontmost active control with that name through the same path as a touch at its centre: a
+// control that a touch could not reach there (its tree takes no input, or another control lies
+// in front) is not pressed, and the action reports that there is no such control.
 #include "engine/input/Input.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Node.h"
