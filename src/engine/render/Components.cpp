@@ -44,12 +44,12 @@ glm::mat4 Camera::viewMatrix() const {
 
 glm::mat4 Camera::projectionMatrix(float aspect) const {
     if (!(aspect > 0.0f)) aspect = 1.0f;
+    if (orthographic) {  // may reach behind the camera: the UI sits at its depth
+        const float h = orthographicSize, w = orthographicSize * aspect;
+        return glm::orthoLH_NO(-w, w, -h, h, nearClip, std::max(farClip, nearClip + 1e-3f));
+    }
     const float nearZ = std::max(nearClip, 1e-4f);
     const float farZ = std::max(farClip, nearZ + 1e-3f);
-    if (orthographic) {
-        const float h = orthographicSize, w = orthographicSize * aspect;
-        return glm::orthoLH_NO(-w, w, -h, h, nearZ, farZ);
-    }
     const float fov = glm::clamp(fieldOfView, 0.1f, 179.0f);
     // Left-handed: camera-space z forward becomes clip depth directly, no mirror.
     return glm::perspectiveLH_NO(glm::radians(fov), aspect, nearZ, farZ);

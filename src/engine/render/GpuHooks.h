@@ -9,6 +9,9 @@ struct Texture;
 namespace gpu {
 using Releaser = void (*)(uint32_t vao, uint32_t vbo, uint32_t ibo, uint32_t texture);
 void setReleaser(Releaser r);
+// Bumped for every new GL context: ids made under an older one are stale and are not freed.
+uint32_t contextGeneration();
+uint32_t newContextGeneration();
 void releaseMesh(Mesh& m);
 void releaseTexture(Texture& t);
 }  // namespace gpu

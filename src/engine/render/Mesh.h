@@ -16,9 +16,12 @@ struct Mesh {
     std::vector<uint32_t> indices;
     Bounds localBounds() const;
 
-    // GPU-side data, owned by the renderer.
+    // GPU-side data, owned by the renderer. Set gpuDirty after editing the arrays of a mesh
+    // that is already in use: the renderer then re-reads them (and their bounds).
     uint32_t gpuVao = 0, gpuVbo = 0, gpuIbo = 0;
     bool gpuDirty = true;
+    uint32_t gpuContext = 0;  // the GL context the ids belong to
+    Bounds cachedBounds;      // kept by the renderer
     ~Mesh();
 };
 using MeshPtr = std::shared_ptr<Mesh>;

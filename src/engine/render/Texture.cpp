@@ -9,15 +9,18 @@ namespace engine {
 namespace gpu {
 namespace {
 Releaser g_releaser = nullptr;
+uint32_t g_generation = 0;
 }
 void setReleaser(Releaser r) { g_releaser = r; }
+uint32_t contextGeneration() { return g_generation; }
+uint32_t newContextGeneration() { return ++g_generation; }
 void releaseMesh(Mesh& m) {
-    if (g_releaser) g_releaser(m.gpuVao, m.gpuVbo, m.gpuIbo, 0);
+    if (g_releaser && m.gpuContext == g_generation) g_releaser(m.gpuVao, m.gpuVbo, m.gpuIbo, 0);
     m.gpuVao = m.gpuVbo = m.gpuIbo = 0;
     m.gpuDirty = true;
 }
 void releaseTexture(Texture& t) {
-    if (g_releaser) g_releaser(0, 0, 0, t.gpuId);
+    if (g_releaser && t.gpuContext == g_generation) g_releaser(0, 0, 0, t.gpuId);
     t.gpuId = 0;
     t.gpuDirty = true;
 }

@@ -17,6 +17,7 @@ struct Texture {
     // GPU-side data, owned by the renderer.
     uint32_t gpuId = 0;
     bool gpuDirty = true;
+    uint32_t gpuContext = 0;  // the GL context the id belongs to
     ~Texture();
 
     // A texture from a PNG (or JPEG) file; none with a log line when it cannot be read.

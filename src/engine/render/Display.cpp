@@ -1,0 +1,450 @@
+#include "engine/render/Display.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/input/Devices.h"
+#include "engine/input/Input.h"
+#include "engine/platform/Screen.h"
+#include "engine/render/Canvas2D.h"
+#include "engine/render/Fonts.h"
+#include "engine/render/Renderer.h"
+#include <SDL2/SDL.h>
+#include <epoxy/gl.h>
+#include <stb/stb_image_write.h>
+#include <algorithm>
+#include <memory>
+
+namespace engine {
+
+namespace {
+
+class DisplaySystem : public EngineSystem {
+public:
+    void input() override;
+    void render() override;
+    void endFrame() override;
+};
+
+struct State {
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+    bool windowed = false;
+    bool gles = false;
+    bool renderEveryFrame = true;
+    bool closeRequested = false;
+    bool hidden = false, minimized = false, focusLost = false;
+    bool fullScreen = false;
+    std::string pendingShot;  // requested for the frame being rendered
+    std::string capturedShot;  // captured, written at the end of the frame
+    std::vector<unsigned char> shotPixels;
+    int shotW = 0, shotH = 0;
+    int framesDrawn = 0;
+    int drawCalls = 0;
+    gl::Renderer renderer;
+    DisplaySystem system;
+    SDL_GameController* pad = nullptr;
+    SDL_Sensor* accel = nullptr;
+    SDL_FingerID finger = 0;
+    bool fingerDown = false;
+    uint64_t nextFrameTick = 0;
+};
+State& st() {
+    static State s;
+    return s;
+}
+
+void updateScreenSize() {
+    State& s = st();
+    if (!s.window) return;
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(s.window, &w, &h);
+    if (w <= 0 || h <= 0) SDL_GetWindowSize(s.window, &w, &h);
+    Screen::setSize(w, h);
+}
+
+// Window coordinates to drawable pixels (they differ on high-density screens).
+glm::vec2 toPixels(int x, int y) {
+    State& s = st();
+    int ww = 1, wh = 1;
+    SDL_GetWindowSize(s.window, &ww, &wh);
+    const float sx = static_cast<float>(Screen::width()) / static_cast<float>(std::max(ww, 1));
+    const float sy = static_cast<float>(Screen::height()) / static_cast<float>(std::max(wh, 1));
+    return glm::vec2(static_cast<float>(x) * sx, static_cast<float>(y) * sy);
+}
+
+Devices::KeyCode keyCode(SDL_Keycode k) {
+    switch (k) {
+        case SDLK_LEFT: return Devices::KeyCode::Left;
+        case SDLK_RIGHT: return Devices::KeyCode::Right;
+        case SDLK_a: return Devices::KeyCode::A;
+        case SDLK_d: return Devices::KeyCode::D;
+        case SDLK_UP: return Devices::KeyCode::Up;
+        case SDLK_DOWN: return Devices::KeyCode::Down;
+        case SDLK_w: return Devices::KeyCode::W;
+        case SDLK_s: return Devices::KeyCode::S;
+        case SDLK_SPACE: return Devices::KeyCode::Space;
+        case SDLK_ESCAPE: return Devices::KeyCode::Escape;
+        case SDLK_AC_BACK: return Devices::KeyCode::AndroidBack;
+        case SDLK_HOME:
+        case SDLK_AC_HOME: return Devices::KeyCode::Home;
+        case SDLK_F11: return Devices::KeyCode::F11;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER: return Devices::KeyCode::Enter;
+        case SDLK_BACKSPACE: return Devices::KeyCode::Backspace;
+        default: return Devices::KeyCode::Other;
+    }
+}
+
+Devices::PadButton padButton(uint8_t b) {
+    switch (b) {
+        case SDL_CONTROLLER_BUTTON_A: return Devices::PadButton::A;
+        case SDL_CONTROLLER_BUTTON_B: return Devices::PadButton::B;
+        case SDL_CONTROLLER_BUTTON_BACK: return Devices::PadButton::Back;
+        case SDL_CONTROLLER_BUTTON_START: return Devices::PadButton::Start;
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return Devices::PadButton::DpadLeft;
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return Devices::PadButton::DpadRight;
+        case SDL_CONTROLLER_BUTTON_DPAD_UP: return Devices::PadButton::DpadUp;
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return Devices::PadButton::DpadDown;
+        default: return Devices::PadButton::Other;
+    }
+}
+
+void openSensor() {
+    State& s = st();
+    if (SDL_InitSubSystem(SDL_INIT_SENSOR) != 0) return;
+    for (int i = 0; i < SDL_NumSensors(); ++i) {
+        if (SDL_SensorGetDeviceType(i) != SDL_SENSOR_ACCEL) continue;
+        s.accel = SDL_SensorOpen(i);
+        if (s.accel) {
+            Log::info(std::string("accelerometer: ") + (SDL_SensorGetName(s.accel) ? SDL_SensorGetName(s.accel) : "?"));
+            return;
+        }
+    }
+}
+
+void handle(const SDL_Event& e) {
+    State& s = st();
+    switch (e.type) {
+        case SDL_QUIT:
+            s.closeRequested = true;
+            Engine::requestQuit();
+            break;
+        case SDL_WINDOWEVENT:
+            switch (e.window.event) {
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                case SDL_WINDOWEVENT_RESIZED: updateScreenSize(); break;
+                case SDL_WINDOWEVENT_HIDDEN: s.hidden = true; break;
+                case SDL_WINDOWEVENT_SHOWN: s.hidden = false; break;
+                case SDL_WINDOWEVENT_MINIMIZED: s.minimized = true; break;
+                case SDL_WINDOWEVENT_RESTORED:
+                case SDL_WINDOWEVENT_MAXIMIZED: s.minimized = false; break;
+                case SDL_WINDOWEVENT_FOCUS_LOST:
+                    s.focusLost = true;
+                    Devices::releaseAll();  // keys let go while away stay let go
+                    break;
+                case SDL_WINDOWEVENT_FOCUS_GAINED: s.focusLost = false; break;
+                case SDL_WINDOWEVENT_CLOSE:
+                    s.closeRequested = true;
+                    Engine::requestQuit();
+                    break;
+                default: break;
+            }
+            break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            Devices::keyEvent(keyCode(e.key.keysym.sym), e.type == SDL_KEYDOWN, e.key.repeat != 0);
+            break;
+        case SDL_TEXTINPUT: Input::typeText(e.text.text); break;
+        case SDL_MOUSEMOTION:
+            if (e.motion.which != SDL_TOUCH_MOUSEID) Devices::pointerMoved(toPixels(e.motion.x, e.motion.y));
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
+                Devices::pointerButton(e.type == SDL_MOUSEBUTTONDOWN, toPixels(e.button.x, e.button.y));
+            break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERUP:
+        case SDL_FINGERMOTION: {
+            // The first finger down is the pointer until it lifts.
+            const glm::vec2 p(e.tfinger.x * static_cast<float>(Screen::width()), e.tfinger.y * static_cast<float>(Screen::height()));
+            if (e.type == SDL_FINGERDOWN && !s.fingerDown) {
+                s.fingerDown = true;
+                s.finger = e.tfinger.fingerId;
+                Devices::pointerButton(true, p);
+            } else if (s.fingerDown && e.tfinger.fingerId == s.finger) {
+                if (e.type == SDL_FINGERUP) {
+                    s.fingerDown = false;
+                    Devices::pointerButton(false, p);
+                } else {
+                    Devices::pointerMoved(p);
+                }
+            }
+            break;
+        }
+        case SDL_CONTROLLERDEVICEADDED:
+            if (!s.pad) {
+                s.pad = SDL_GameControllerOpen(e.cdevice.which);
+                if (s.pad) Log::info(std::string("game controller: ") + (SDL_GameControllerName(s.pad) ? SDL_GameControllerName(s.pad) : "?"));
+            }
+            break;
+        case SDL_CONTROLLERDEVICEREMOVED:
+            if (s.pad && SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(s.pad)) == e.cdevice.which) {
+                SDL_GameControllerClose(s.pad);
+                s.pad = nullptr;
+                Devices::padRemoved();
+            }
+            break;
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP:
+            Devices::padButton(padButton(e.cbutton.button), e.type == SDL_CONTROLLERBUTTONDOWN);
+            break;
+        case SDL_CONTROLLERAXISMOTION: {
+            const float v = static_cast<float>(e.caxis.value) / 32767.0f;
+            if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) Devices::padAxis(Devices::PadAxis::LeftX, v);
+            else if (e.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT) Devices::padAxis(Devices::PadAxis::RightTrigger, v);
+            break;
+        }
+        case SDL_SENSORUPDATE:
+            if (s.accel && e.sensor.which == SDL_SensorGetInstanceID(s.accel))
+                Devices::accelerometer(glm::vec3(e.sensor.data[0], e.sensor.data[1], e.sensor.data[2]));
+            break;
+        default: break;
+    }
+}
+
+bool createContext(bool gles) {
+    State& s = st();
+    SDL_GL_ResetAttributes();
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, gles ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, gles ? 0 : 3);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    s.context = SDL_GL_CreateContext(s.window);
+    if (!s.context) return false;
+    s.gles = gles;
+    return true;
+}
+
+void shutdownVideo() {
+    State& s = st();
+    if (s.pad) SDL_GameControllerClose(s.pad);
+    if (s.accel) SDL_SensorClose(s.accel);
+    s.pad = nullptr;
+    s.accel = nullptr;
+    if (s.context) SDL_GL_DeleteContext(s.context);
+    if (s.window) SDL_DestroyWindow(s.window);
+    s.context = nullptr;
+    s.window = nullptr;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_SENSOR);
+}
+
+void capture(const std::string& path) {
+    State& s = st();
+    if (Display::readPixels(s.shotW, s.shotH, s.shotPixels)) s.capturedShot = path;
+}
+
+}  // namespace
+
+// ---- The engine system ----------------------------------------------------------------------
+
+void DisplaySystem::input() {
+    Display::pumpEvents();
+    Devices::update(Time::unscaledDeltaTime());
+    if (Devices::takeFullScreenToggle()) Display::setFullScreen(!Display::fullScreen());
+}
+
+void DisplaySystem::render() {
+    State& s = st();
+    if (!s.context) return;
+    if (!s.renderEveryFrame && s.pendingShot.empty()) return;
+    Display::renderNow();
+    if (!s.pendingShot.empty()) {
+        capture(s.pendingShot);
+        s.pendingShot.clear();
+    }
+    if (s.windowed) SDL_GL_SwapWindow(s.window);
+}
+
+void DisplaySystem::endFrame() {
+    State& s = st();
+    if (!s.pendingShot.empty()) {  // requested, but no frame was drawn
+        Log::error("screenshot \"" + s.pendingShot + "\" not written: nothing was drawn");
+        s.pendingShot.clear();
+    }
+    if (s.capturedShot.empty()) return;
+    Display::writePng(s.capturedShot, s.shotW, s.shotH, s.shotPixels);
+    s.capturedShot.clear();
+}
+
+// ---- Display --------------------------------------------------------------------------------
+
+bool Display::open(const DisplayOptions& o) {
+    State& s = st();
+    if (s.context) return true;
+    s.windowed = o.windowed;
+    const int w = o.width > 0 ? o.width : 540, h = o.height > 0 ? o.height : 960;
+    if (!o.windowed) {
+        // No window system needed: EGL over Mesa's software rasterizer.
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
+    }
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");  // touches arrive once, as touches
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        Log::error(std::string("no display: the video system could not start: ") + SDL_GetError());
+        return false;
+    }
+    Uint32 flags = SDL_WINDOW_OPENGL;
+    if (o.windowed) flags |= SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    else flags |= SDL_WINDOW_HIDDEN;
+    int ww = w, wh = h;
+    if (o.windowed) {
+        // Portrait, but never taller than the desktop.
+        SDL_Rect usable;
+        if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0 && wh > usable.h - 40) {
+            const float k = static_cast<float>(usable.h - 40) / static_cast<float>(wh);
+            ww = std::max(1, static_cast<int>(static_cast<float>(ww) * k));
+            wh = std::max(1, static_cast<int>(static_cast<float>(wh) * k));
+        }
+    }
+    s.window = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, ww, wh, flags);
+    if (!s.window) {
+        Log::error(std::string("no display: the window could not be made: ") + SDL_GetError());
+        shutdownVideo();
+        return false;
+    }
+    if (!createContext(false) && !createContext(true)) {
+        Log::error(std::string("no display: no OpenGL 3.3 or OpenGL ES 3.0 context: ") + SDL_GetError());
+        shutdownVideo();
+        return false;
+    }
+    SDL_GL_MakeCurrent(s.window, s.context);
+    if (o.windowed) SDL_GL_SetSwapInterval(0);  // the loop keeps the rate
+    if (!s.renderer.init(s.gles)) {
+        Log::error("no display: the shaders could not be built");
+        shutdownVideo();
+        return false;
+    }
+    if (o.windowed) {
+        SDL_DisableScreenSaver();  // the screen stays awake while the game runs
+        SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+        openSensor();
+    }
+    updateScreenSize();
+    s.closeRequested = s.hidden = s.minimized = s.focusLost = false;
+    s.fullScreen = false;
+    s.framesDrawn = 0;
+    s.drawCalls = 0;
+    s.nextFrameTick = 0;
+    Engine::addSystem(&s.system);
+    Log::info(std::string("display: ") + (o.windowed ? "window " : "offscreen ") + std::to_string(Screen::width()) + " x " +
+              std::to_string(Screen::height()) + ", " + reinterpret_cast<const char*>(glGetString(GL_VERSION)));
+    return true;
+}
+
+void Display::close() {
+    State& s = st();
+    Engine::removeSystem(&s.system);
+    if (!s.context) return;
+    SDL_GL_MakeCurrent(s.window, s.context);
+    s.renderer.shutdown();
+    shutdownVideo();
+    s.pendingShot.clear();
+    s.capturedShot.clear();
+    s.fingerDown = false;
+}
+
+bool Display::isOpen() { return st().context != nullptr; }
+bool Display::windowed() { return st().context && st().windowed; }
+
+void Display::requestScreenshot(const std::string& path) {
+    if (!isOpen()) {
+        Log::error("screenshot \"" + path + "\" not written: there is no display");
+        return;
+    }
+    st().pendingShot = path;
+}
+
+void Display::setRenderEveryFrame(bool on) { st().renderEveryFrame = on; }
+bool Display::renderEveryFrame() { return st().renderEveryFrame; }
+bool Display::closeRequested() { return st().closeRequested; }
+
+bool Display::paused() {
+    const State& s = st();
+    return s.context && s.windowed && (s.hidden || s.minimized || s.focusLost);
+}
+
+void Display::pumpEvents() {
+    if (!st().context) return;
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) handle(e);
+}
+
+void Display::waitForNextFrame(int fps) {
+    State& s = st();
+    if (!s.context || !s.windowed || fps <= 0) return;
+    const uint64_t freq = SDL_GetPerformanceFrequency();
+    const uint64_t period = freq / static_cast<uint64_t>(fps);
+    uint64_t now = SDL_GetPerformanceCounter();
+    if (s.nextFrameTick == 0 || now > s.nextFrameTick + period) s.nextFrameTick = now;  // first frame, or far behind
+    s.nextFrameTick += period;
+    while (now < s.nextFrameTick) {
+        const uint64_t ms = (s.nextFrameTick - now) * 1000 / freq;
+        SDL_Delay(ms > 1 ? static_cast<Uint32>(ms - 1) : 0);
+        now = SDL_GetPerformanceCounter();
+    }
+}
+
+int Display::drawCalls() { return st().drawCalls; }
+int Display::framesDrawn() { return st().framesDrawn; }
+
+void Display::setFullScreen(bool on) {
+    State& s = st();
+    if (!s.window || !s.windowed) return;
+    if (SDL_SetWindowFullscreen(s.window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) s.fullScreen = on;
+    updateScreenSize();
+}
+
+bool Display::fullScreen() { return st().fullScreen; }
+
+void Display::renderNow() {
+    State& s = st();
+    if (!s.context) return;
+    updateScreenSize();
+    s.renderer.drawFrame(Screen::width(), Screen::height());
+    s.drawCalls = s.renderer.drawCalls();
+    ++s.framesDrawn;
+    if (!s.windowed) glFinish();
+}
+
+bool Display::readPixels(int& width, int& height, std::vector<unsigned char>& rgba) {
+    State& s = st();
+    if (!s.context) return false;
+    width = Screen::width();
+    height = Screen::height();
+    std::vector<unsigned char> raw(static_cast<size_t>(width) * height * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
+    rgba.resize(raw.size());
+    const size_t row = static_cast<size_t>(width) * 4;
+    for (int y = 0; y < height; ++y)  // GL's rows start at the bottom
+        std::copy_n(&raw[static_cast<size_t>(height - 1 - y) * row], row, &rgba[static_cast<size_t>(y) * row]);
+    for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;  // the frame as seen: opaque
+    return true;
+}
+
+bool Display::writePng(const std::string& path, int width, int height, const std::vector<unsigned char>& rgba) {
+    if (width <= 0 || height <= 0 || rgba.size() < static_cast<size_t>(width) * height * 4) {
+        Log::error("screenshot \"" + path + "\" not written: no pixels");
+        return false;
+    }
+    if (!stbi_write_png(path.c_str(), width, height, 4, rgba.data(), width * 4)) {
+        Log::error("screenshot \"" + path + "\" could not be written");
+        return false;
+    }
+    Log::info("screenshot written: " + path);
+    return true;
+}
+
+}  // namespace engine

@@ -1,0 +1,56 @@
+#pragma once
+// The window (or an offscreen GL context), the devices behind it, and the frame's drawing.
+//
+// Display::open() installs an engine system: in the input phase it pumps the window's events
+// into Input (keyboard, mouse, touch, game controllers, accelerometer) and keeps Screen's size
+// equal to the drawable; in the render phase it draws every enabled camera (by depth) over the
+// active mesh renderers and particle systems, then the 2-D pass (Canvas2D); at the end of the
+// frame it writes a requested screenshot.
+#include <string>
+#include <vector>
+
+namespace engine {
+
+struct DisplayOptions {
+    bool windowed = true;  // false: an offscreen context through SDL's offscreen video driver
+    int width = 540, height = 960;
+    std::string title = "Nitro Lanes";
+};
+
+class Display {
+public:
+    // False with a log line when no window or GL context can be had; the game then runs
+    // without drawing.
+    static bool open(const DisplayOptions& options);
+    static void close();
+    static bool isOpen();
+    static bool windowed();
+
+    // A PNG of the frame being rendered, written after that frame's render.
+    static void requestScreenshot(const std::string& path);
+    // Off: only frames with a requested screenshot are drawn (fast headless runs). On by default.
+    static void setRenderEveryFrame(bool on);
+    static bool renderEveryFrame();
+
+    static bool closeRequested();  // the window was closed
+    // The window is hidden or minimized or has lost focus: the app stops advancing frames.
+    static bool paused();
+    // Reads the window's events when the frame loop is not running (while paused).
+    static void pumpEvents();
+    // Sleeps so that windowed runs keep the target rate; returns at once when not windowed.
+    static void waitForNextFrame(int fps);
+
+    static int drawCalls();          // in the last drawn frame
+    static int framesDrawn();        // since open
+    static void setFullScreen(bool on);
+    static bool fullScreen();
+
+    // Draws a frame now (outside the frame loop): the benchmark and tests use it.
+    static void renderNow();
+    // Reads the last drawn frame back (RGBA, rows from the top). False when nothing is open.
+    static bool readPixels(int& width, int& height, std::vector<unsigned char>& rgba);
+    // Writes rgba (rows from the top) as a PNG; false with a log line on failure.
+    static bool writePng(const std::string& path, int width, int height, const std::vector<unsigned char>& rgba);
+};
+
+}  // namespace engine

@@ -1,0 +1,236 @@
+#include "engine/render/Fonts.h"
+#include "engine/core/Log.h"
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_ttf.h>
+#include <algorithm>
+#include <map>
+#include <tuple>
+#include <unordered_map>
+
+namespace engine {
+
+uint32_t decodeUtf8(const std::string& s, size_t& i) {
+    const auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char c = byte(i);
+    if (c < 0x80) { ++i; return c; }
+    int extra = 0;
+    uint32_t cp = 0;
+    if ((c & 0xE0) == 0xC0) { extra = 1; cp = c & 0x1F; }
+    else if ((c & 0xF0) == 0xE0) { extra = 2; cp = c & 0x0F; }
+    else if ((c & 0xF8) == 0xF0) { extra = 3; cp = c & 0x07; }
+    else { ++i; return 0xFFFD; }
+    if (i + extra >= s.size()) { i = s.size(); return 0xFFFD; }
+    for (int k = 1; k <= extra; ++k) {
+        const unsigned char cc = byte(i + k);
+        if ((cc & 0xC0) != 0x80) { i += k; return 0xFFFD; }
+        cp = (cp << 6) | (cc & 0x3F);
+    }
+    i += extra + 1;
+    if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0xFFFD;
+    return cp;
+}
+
+namespace {
+
+struct State {
+    bool tried = false, ok = false;
+    std::map<std::pair<int, bool>, TTF_Font*> fonts;
+    std::unordered_map<uint64_t, Fonts::Glyph> glyphs;
+    std::unordered_map<uint64_t, bool> missing;
+    TexturePtr atlas;
+    int shelfX = 0, shelfY = 0, shelfH = 0;
+    int dirtyFirst = 0, dirtyLast = 0;
+};
+State& st() {
+    static State s;
+    return s;
+}
+
+constexpr int kPad = 1;         // empty texels around each glyph, against bleeding
+constexpr int kWhiteSize = 4;   // white square at the atlas's top-left
+
+void markDirty(int y0, int y1) {
+    State& s = st();
+    if (s.dirtyFirst == s.dirtyLast) {
+        s.dirtyFirst = y0;
+        s.dirtyLast = y1;
+    } else {
+        s.dirtyFirst = std::min(s.dirtyFirst, y0);
+        s.dirtyLast = std::max(s.dirtyLast, y1);
+    }
+}
+
+void resetAtlas() {
+    State& s = st();
+    const int n = Fonts::ATLAS_SIZE;
+    if (!s.atlas) {
+        s.atlas = std::make_shared<Texture>();
+        s.atlas->width = s.atlas->height = n;
+        s.atlas->smooth = true;
+    }
+    s.atlas->pixels.assign(static_cast<size_t>(n) * n * 4, 0);
+    for (int y = 0; y < kWhiteSize; ++y)
+        for (int x = 0; x < kWhiteSize; ++x) {
+            uint8_t* p = &s.atlas->pixels[(static_cast<size_t>(y) * n + x) * 4];
+            p[0] = p[1] = p[2] = p[3] = 255;
+        }
+    s.atlas->gpuDirty = true;
+    s.glyphs.clear();
+    s.shelfX = kWhiteSize + kPad;
+    s.shelfY = 0;
+    s.shelfH = kWhiteSize;
+    markDirty(0, n);
+}
+
+TTF_Font* font(int size, bool bold) {
+    State& s = st();
+    if (!Fonts::available()) return nullptr;
+    size = std::clamp(size, 4, 256);
+    auto key = std::make_pair(size, bold);
+    auto it = s.fonts.find(key);
+    if (it != s.fonts.end()) return it->second;
+    TTF_Font* f = TTF_OpenFont((bold ? Fonts::BOLD_PATH : Fonts::REGULAR_PATH).c_str(), size);
+    if (!f && bold) f = TTF_OpenFont(Fonts::REGULAR_PATH.c_str(), size);  // no bold face: regular will do
+    if (!f) Log::error(std::string("cannot open the font at size ") + std::to_string(size) + ": " + TTF_GetError());
+    s.fonts[key] = f;
+    return f;
+}
+
+uint64_t glyphKey(uint32_t cp, int size, bool bold) {
+    return (static_cast<uint64_t>(cp) << 20) | (static_cast<uint64_t>(size & 0x3FF) << 1) | (bold ? 1u : 0u);
+}
+
+}  // namespace
+
+bool Fonts::available() {
+    State& s = st();
+    if (s.tried) return s.ok;
+    s.tried = true;
+    if (!TTF_WasInit() && TTF_Init() != 0) {
+        Log::info(std::string("text is not drawn: SDL2_ttf could not start: ") + TTF_GetError());
+        return false;
+    }
+    SDL_RWops* probe = SDL_RWFromFile(REGULAR_PATH.c_str(), "rb");
+    if (!probe) {
+        Log::info("text is not drawn: the font " + REGULAR_PATH + " is missing (install fonts-dejavu-core)");
+        return false;
+    }
+    SDL_RWclose(probe);
+    s.ok = true;
+    resetAtlas();
+    return true;
+}
+
+const Fonts::Glyph* Fonts::glyph(uint32_t cp, int size, bool bold) {
+    State& s = st();
+    size = std::clamp(size, 4, 256);
+    const uint64_t key = glyphKey(cp, size, bold);
+    auto it = s.glyphs.find(key);
+    if (it != s.glyphs.end()) return &it->second;
+    if (s.missing.count(key)) return nullptr;
+    TTF_Font* f = font(size, bold);
+    if (!f) return nullptr;
+    int minx = 0, maxx = 0, miny = 0, maxy = 0, adv = 0;
+    if (!TTF_GlyphIsProvided32(f, cp) || TTF_GlyphMetrics32(f, cp, &minx, &maxx, &miny, &maxy, &adv) != 0) {
+        s.missing[key] = true;
+        return nullptr;
+    }
+    Glyph g;
+    g.advance = adv;
+    g.xOffset = std::min(0, minx);
+    SDL_Surface* surf = nullptr;
+    if (cp != ' ' && maxx > minx) surf = TTF_RenderGlyph32_Blended(f, cp, SDL_Color{255, 255, 255, 255});
+    if (surf) {
+        SDL_Surface* rgba = SDL_ConvertSurfaceFormat(surf, SDL_PIXELFORMAT_ABGR8888, 0);  // bytes R, G, B, A
+        SDL_FreeSurface(surf);
+        if (!rgba) return nullptr;
+        const int w = rgba->w, h = rgba->h, n = ATLAS_SIZE;
+        if (w + 2 * kPad > n || h + 2 * kPad > n) {
+            SDL_FreeSurface(rgba);
+            s.missing[key] = true;
+            return nullptr;
+        }
+        if (s.shelfX + w + kPad > n) {  // next shelf
+            s.shelfY += s.shelfH + kPad;
+            s.shelfX = 0;
+            s.shelfH = 0;
+        }
+        if (s.shelfY + h + kPad > n) {
+            Log::info("the glyph atlas is full: starting it over");
+            resetAtlas();
+            s.shelfY = kWhiteSize + kPad;
+            s.shelfX = 0;
+            s.shelfH = 0;
+        }
+        const int x0 = s.shelfX, y0 = s.shelfY;
+        SDL_LockSurface(rgba);
+        for (int y = 0; y < h; ++y) {
+            const uint8_t* src = static_cast<const uint8_t*>(rgba->pixels) + static_cast<size_t>(y) * rgba->pitch;
+            uint8_t* dst = &s.atlas->pixels[(static_cast<size_t>(y0 + y) * n + x0) * 4];
+            for (int x = 0; x < w; ++x) {
+                dst[x * 4 + 0] = dst[x * 4 + 1] = dst[x * 4 + 2] = 255;  // white, coloured by the vertex
+                dst[x * 4 + 3] = src[x * 4 + 3];
+            }
+        }
+        SDL_UnlockSurface(rgba);
+        SDL_FreeSurface(rgba);
+        s.shelfX += w + kPad;
+        s.shelfH = std::max(s.shelfH, h);
+        markDirty(y0, y0 + h);
+        s.atlas->gpuDirty = true;
+        g.width = w;
+        g.height = h;
+        g.uv0 = glm::vec2(static_cast<float>(x0) / n, static_cast<float>(y0) / n);
+        g.uv1 = glm::vec2(static_cast<float>(x0 + w) / n, static_cast<float>(y0 + h) / n);
+    }
+    return &(s.glyphs[key] = g);
+}
+
+int Fonts::kerning(uint32_t a, uint32_t b, int size, bool bold) {
+    TTF_Font* f = font(size, bold);
+    return f ? TTF_GetFontKerningSizeGlyphs32(f, a, b) : 0;
+}
+
+int Fonts::lineHeight(int size, bool bold) {
+    TTF_Font* f = font(size, bold);
+    return f ? TTF_FontHeight(f) : 0;
+}
+
+int Fonts::ascent(int size, bool bold) {
+    TTF_Font* f = font(size, bold);
+    return f ? TTF_FontAscent(f) : 0;
+}
+
+const TexturePtr& Fonts::atlas() {
+    available();
+    State& s = st();
+    if (!s.atlas) {  // no font: a white atlas still serves the solid shapes
+        s.atlas = std::make_shared<Texture>();
+        s.atlas->width = s.atlas->height = 4;
+        s.atlas->pixels.assign(4 * 4 * 4, 255);
+        s.dirtyFirst = 0;
+        s.dirtyLast = 4;
+    }
+    return s.atlas;
+}
+
+bool Fonts::dirtyRows(int& first, int& last) {
+    State& s = st();
+    first = s.dirtyFirst;
+    last = s.dirtyLast;
+    return first < last;
+}
+
+void Fonts::clearDirty() { st().dirtyFirst = st().dirtyLast = 0; }
+
+void Fonts::shutdown() {
+    State& s = st();
+    for (auto& [k, f] : s.fonts)
+        if (f) TTF_CloseFont(f);
+    s.fonts.clear();
+    s.glyphs.clear();
+    s.missing.clear();
+    if (s.ok) resetAtlas();
+}
+
+}  // namespace engine

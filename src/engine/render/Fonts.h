@@ -1,0 +1,43 @@
+#pragma once
+// Glyphs of DejaVu Sans (regular and bold) rendered by SDL2_ttf into one shared RGBA atlas, cached
+// by size and code point. The atlas's top-left texels are white, so solid 2-D shapes draw with
+// the same texture as text. Works without a GL context; the renderer uploads the atlas.
+#include "engine/render/Texture.h"
+#include <cstdint>
+#include <glm/glm.hpp>
+#include <string>
+
+namespace engine {
+
+class Fonts {
+public:
+    struct Glyph {
+        glm::vec2 uv0{0.0f}, uv1{0.0f};  // atlas rectangle (v down)
+        int width = 0, height = 0;       // bitmap size in pixels (height = the line height)
+        int xOffset = 0;                 // from the pen to the bitmap's left edge
+        int advance = 0;
+    };
+    static constexpr int ATLAS_SIZE = 1024;
+    static inline const std::string REGULAR_PATH = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    static inline const std::string BOLD_PATH = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+
+    // False (after one log line) when SDL2_ttf or the font files are missing: text then draws
+    // nothing and measures as zero.
+    static bool available();
+    // A cached glyph; null when the font is missing or the code point has no glyph.
+    static const Glyph* glyph(uint32_t codepoint, int size, bool bold);
+    static int kerning(uint32_t a, uint32_t b, int size, bool bold);
+    static int lineHeight(int size, bool bold);
+    static int ascent(int size, bool bold);
+    static const TexturePtr& atlas();
+    // Rows of the atlas changed since the renderer last uploaded it: [first, last) rows; the
+    // renderer clears the mark.
+    static bool dirtyRows(int& first, int& last);
+    static void clearDirty();
+    static void shutdown();  // closes the fonts and forgets the glyphs
+};
+
+// Decodes one UTF-8 code point at text[i] and advances i; bad bytes read as U+FFFD.
+uint32_t decodeUtf8(const std::string& text, size_t& i);
+
+}  // namespace engine

@@ -1,0 +1,813 @@
+#include "engine/render/Renderer.h"
+#include "engine/core/Log.h"
+#include "engine/render/Canvas2D.h"
+#include "engine/render/Fonts.h"
+#include "engine/render/GpuHooks.h"
+#include "engine/scene/Node.h"
+#include "engine/scene/Scene.h"
+#include <epoxy/gl.h>
+#include <algorithm>
+#include <cmath>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+namespace engine::gl {
+
+namespace {
+
+const char* kMeshVS = R"(
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in vec2 aUv;
+uniform mat4 uViewProj;
+uniform mat4 uModel;
+uniform mat3 uNormalMat;
+uniform vec4 uColor;
+uniform vec2 uUvOffset;
+uniform float uLit;
+uniform vec3 uLightDir;
+uniform vec3 uLightColor;
+uniform vec3 uAmbient;
+uniform vec3 uCamPos;
+uniform vec3 uFog;
+out vec4 vColor;
+out vec2 vUv;
+out float vFog;
+void main() {
+    vec4 wp = uModel * vec4(aPos, 1.0);
+    gl_Position = uViewProj * wp;
+    vec3 light = vec3(1.0);
+    if (uLit > 0.5 && dot(aNormal, aNormal) > 0.25) {
+        vec3 n = normalize(uNormalMat * aNormal);
+        light = uAmbient + uLightColor * max(dot(n, uLightDir), 0.0);
+    }
+    vColor = aColor * uColor * vec4(light, 1.0);
+    vUv = aUv + uUvOffset;
+    float d = distance(wp.xyz, uCamPos);
+    vFog = uFog.z * clamp((d - uFog.x) / max(uFog.y - uFog.x, 0.0001), 0.0, 1.0);
+}
+)";
+
+const char* kMeshFS = R"(
+in vec4 vColor;
+in vec2 vUv;
+in float vFog;
+uniform sampler2D uTex;
+uniform vec3 uFogColor;
+out vec4 fragColor;
+void main() {
+    vec4 c = texture(uTex, vUv) * vColor;
+    fragColor = vec4(mix(c.rgb, uFogColor, vFog), c.a);
+}
+)";
+
+// The sky: a strip over the whole screen, coloured per vertex by the elevation of the view ray.
+const char* kSkyVS = R"(
+uniform mat4 uInvViewProj;
+uniform vec3 uCamPos;
+uniform vec3 uTop;
+uniform vec3 uHorizon;
+out vec3 vColor;
+void main() {
+    int id = gl_VertexID;
+    float x = (id - (id / 2) * 2) == 0 ? -1.0 : 1.0;
+    float y = -1.0 + 2.0 * float(id / 2) / 16.0;
+    vec4 w = uInvViewProj * vec4(x, y, 1.0, 1.0);
+    vec3 dir = normalize(w.xyz / w.w - uCamPos);
+    float t = sqrt(clamp(dir.y / 0.6, 0.0, 1.0));
+    vColor = mix(uHorizon, uTop, t);
+    gl_Position = vec4(x, y, 0.0, 1.0);
+}
+)";
+
+const char* kSkyFS = R"(
+in vec3 vColor;
+out vec4 fragColor;
+void main() { fragColor = vec4(vColor, 1.0); }
+)";
+
+constexpr int kSkyVertices = 34;
+
+uint32_t compile(GLenum type, const std::string& src) {
+    const GLuint s = glCreateShader(type);
+    const char* p = src.c_str();
+    glShaderSource(s, 1, &p, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[2048] = {};
+        glGetShaderInfoLog(s, sizeof log, nullptr, log);
+        Log::error(std::string("shader compile failed: ") + log);
+        glDeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+uint32_t link(bool gles, const char* vs, const char* fs) {
+    const std::string header = gles ? "#version 300 es\nprecision highp float;\nprecision highp int;\n" : "#version 330 core\n";
+    const std::string fsHeader = gles ? "#version 300 es\nprecision mediump float;\n" : "#version 330 core\n";
+    const uint32_t v = compile(GL_VERTEX_SHADER, header + vs);
+    const uint32_t f = compile(GL_FRAGMENT_SHADER, fsHeader + fs);
+    if (!v || !f) {
+        if (v) glDeleteShader(v);
+        if (f) glDeleteShader(f);
+        return 0;
+    }
+    const GLuint p = glCreateProgram();
+    glAttachShader(p, v);
+    glAttachShader(p, f);
+    glLinkProgram(p);
+    glDeleteShader(v);
+    glDeleteShader(f);
+    GLint ok = 0;
+    glGetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[2048] = {};
+        glGetProgramInfoLog(p, sizeof log, nullptr, log);
+        Log::error(std::string("shader link failed: ") + log);
+        glDeleteProgram(p);
+        return 0;
+    }
+    return p;
+}
+
+uint32_t packColor(const glm::vec4& c) {
+    auto b = [](float v) { return static_cast<uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+    return b(c.r) | (b(c.g) << 8) | (b(c.b) << 16) | (b(c.a) << 24);
+}
+
+void releaseGpu(uint32_t vao, uint32_t vbo, uint32_t ibo, uint32_t tex) {
+    if (vao) glDeleteVertexArrays(1, &vao);
+    if (vbo) glDeleteBuffers(1, &vbo);
+    if (ibo) glDeleteBuffers(1, &ibo);
+    if (tex) glDeleteTextures(1, &tex);
+}
+
+void setVertexLayout() {
+    using V = Renderer::Vertex;
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(V), reinterpret_cast<void*>(offsetof(V, px)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(V), reinterpret_cast<void*>(offsetof(V, nx)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(V), reinterpret_cast<void*>(offsetof(V, color)));
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, sizeof(V), reinterpret_cast<void*>(offsetof(V, u)));
+}
+
+Renderer::Blend blendOf(const Shader* s) {
+    if (!s || !s->transparent()) return Renderer::Blend::Opaque;
+    return s->name() == "Particles/Additive" ? Renderer::Blend::Additive : Renderer::Blend::Alpha;
+}
+
+bool litShader(const Shader* s) {
+    if (!s) return true;
+    const std::string& n = s->name();
+    return n == "Mobile/Diffuse" || n == "iPhone/AlphaBlend_Color";
+}
+
+// The colour a material gives its vertices: "_Color", and for the translucent and particle
+// shaders the tint "_TintColor" on top.
+glm::vec4 materialColor(const Material& m) {
+    glm::vec4 c = m.color();
+    if (m.shader() && m.shader()->transparent()) c *= m.getColor("_TintColor");
+    return c;
+}
+
+// Planes of the view frustum (GL clip space), for culling world boxes.
+struct Frustum {
+    glm::vec4 planes[6];
+    explicit Frustum(const glm::mat4& m) {
+        const glm::mat4 t = glm::transpose(m);
+        planes[0] = t[3] + t[0];
+        planes[1] = t[3] - t[0];
+        planes[2] = t[3] + t[1];
+        planes[3] = t[3] - t[1];
+        planes[4] = t[3] + t[2];
+        planes[5] = t[3] - t[2];
+    }
+    bool visible(const Bounds& b) const {
+        for (const glm::vec4& p : planes) {
+            const glm::vec3 n(p);
+            const float r = glm::dot(glm::abs(n), b.extents);
+            if (glm::dot(n, b.center) + p.w + r < 0) return false;
+        }
+        return true;
+    }
+};
+
+}  // namespace
+
+bool Renderer::init(bool gles) {
+    m_gles = gles;
+    m_program = link(gles, kMeshVS, kMeshFS);
+    m_skyProgram = link(gles, kSkyVS, kSkyFS);
+    if (!m_program || !m_skyProgram) {
+        shutdown();
+        return false;
+    }
+    auto loc = [&](const char* n) { return glGetUniformLocation(m_program, n); };
+    u_viewProj = loc("uViewProj");
+    u_model = loc("uModel");
+    u_normalMat = loc("uNormalMat");
+    u_color = loc("uColor");
+    u_uvOffset = loc("uUvOffset");
+    u_lit = loc("uLit");
+    u_lightDir = loc("uLightDir");
+    u_lightColor = loc("uLightColor");
+    u_ambient = loc("uAmbient");
+    u_camPos = loc("uCamPos");
+    u_fog = loc("uFog");
+    u_fogColor = loc("uFogColor");
+    u_tex = loc("uTex");
+    s_invViewProj = glGetUniformLocation(m_skyProgram, "uInvViewProj");
+    s_camPos = glGetUniformLocation(m_skyProgram, "uCamPos");
+    s_top = glGetUniformLocation(m_skyProgram, "uTop");
+    s_horizon = glGetUniformLocation(m_skyProgram, "uHorizon");
+
+    glGenVertexArrays(1, &m_streamVao);
+    glGenBuffers(1, &m_streamVbo);
+    glGenBuffers(1, &m_streamIbo);
+    glBindVertexArray(m_streamVao);
+    glBindBuffer(GL_ARRAY_BUFFER, m_streamVbo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_streamIbo);
+    setVertexLayout();
+    glBindVertexArray(0);
+    glGenVertexArrays(1, &m_emptyVao);
+
+    const uint8_t white[4] = {255, 255, 255, 255};
+    glGenTextures(1, &m_whiteTexture);
+    glBindTexture(GL_TEXTURE_2D, m_whiteTexture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+
+    m_context = gpu::newContextGeneration();
+    gpu::setReleaser(&releaseGpu);
+    m_vboCapacity = m_iboCapacity = 0;
+    m_ready = true;
+    return true;
+}
+
+void Renderer::shutdown() {
+    gpu::setReleaser(nullptr);
+    if (m_program) glDeleteProgram(m_program);
+    if (m_skyProgram) glDeleteProgram(m_skyProgram);
+    if (m_streamVao) glDeleteVertexArrays(1, &m_streamVao);
+    if (m_emptyVao) glDeleteVertexArrays(1, &m_emptyVao);
+    if (m_streamVbo) glDeleteBuffers(1, &m_streamVbo);
+    if (m_streamIbo) glDeleteBuffers(1, &m_streamIbo);
+    if (m_whiteTexture) glDeleteTextures(1, &m_whiteTexture);
+    m_program = m_skyProgram = m_streamVao = m_emptyVao = m_streamVbo = m_streamIbo = m_whiteTexture = 0;
+    // Ids held by meshes and textures now belong to a dead context; the next context's
+    // generation tells the renderer to upload them again.
+    gpu::newContextGeneration();
+    m_ready = false;
+}
+
+// ---- Collection -----------------------------------------------------------------------------
+
+void Renderer::collect(Node* n, const glm::mat4& parent, int root) {
+    if (!n->activeSelf() || n->pendingDestroy()) return;
+    const glm::mat4 m = parent * glm::translate(glm::mat4(1.0f), n->localPosition()) *
+                        glm::mat4_cast(n->localRotation()) * glm::scale(glm::mat4(1.0f), n->localScale());
+    for (size_t i = 0, cnt = n->componentCount(); i < cnt; ++i) {
+        Component* c = n->componentAt(i);
+        if (!c->enabled()) continue;
+        if (auto* r = dynamic_cast<MeshRenderer*>(c)) {
+            Material* mat = r->material().get();
+            if (!r->mesh || r->mesh->indices.empty() || r->mesh->positions.empty()) continue;
+            Item it{r, r->mesh.get(), mat, m, 0, Blend::Opaque, true, root};
+            if (mat) {
+                if (mat->shader() && mat->shader()->name() == "Skybox/Gradient") continue;  // the sky is drawn by the camera
+                it.blend = blendOf(mat->shader());
+                it.lit = litShader(mat->shader());
+            }
+            m_items.push_back(it);
+        } else if (auto* p = dynamic_cast<ParticleSystem*>(c)) {
+            if (!p->particles().empty()) m_particles.push_back(ParticleItem{p, m, 0, root});
+        } else if (auto* cam = dynamic_cast<Camera*>(c)) {
+            m_cams.push_back(CameraItem{cam, root});
+            if (cam->orthographic) m_uiRoot[static_cast<size_t>(root)] = true;
+        } else if (auto* l = dynamic_cast<Light*>(c)) {
+            if (m_lightColor == glm::vec3(0.0f)) {  // the first light of the frame
+                const glm::vec3 fwd = glm::normalize(glm::vec3(m * glm::vec4(0, 0, 1, 0)));
+                m_lightDir = -fwd;
+                m_lightColor = l->color * l->intensity;
+            }
+        }
+    }
+    for (size_t i = 0, cnt = n->childCount(); i < cnt; ++i) collect(n->child(i), m, root);
+}
+
+// ---- Geometry -------------------------------------------------------------------------------
+
+void Renderer::appendMesh(const Item& it, const glm::vec4& color, const glm::vec2& uvOffset) {
+    const Mesh& mesh = *it.mesh;
+    const size_t n = mesh.positions.size();
+    const uint32_t base = static_cast<uint32_t>(m_vertices.size());
+    const glm::mat3 rot(it.model);
+    const glm::mat3 nrm = glm::transpose(glm::inverse(rot));
+    const glm::vec3 t(it.model[3]);
+    const bool hasN = mesh.normals.size() == n && it.lit;
+    const bool hasC = mesh.colors.size() == n;
+    const bool hasUv = mesh.uvs.size() == n;
+    const uint32_t flat = packColor(color);
+    m_vertices.resize(base + n);
+    Vertex* out = m_vertices.data() + base;
+    for (size_t i = 0; i < n; ++i) {
+        const glm::vec3 p = rot * mesh.positions[i] + t;
+        Vertex& v = out[i];
+        v.px = p.x;
+        v.py = p.y;
+        v.pz = p.z;
+        if (hasN) {
+            glm::vec3 nn = nrm * mesh.normals[i];
+            const float l2 = glm::dot(nn, nn);
+            nn = l2 > 1e-20f ? nn / std::sqrt(l2) : glm::vec3(0, 1, 0);
+            v.nx = nn.x;
+            v.ny = nn.y;
+            v.nz = nn.z;
+        } else {
+            v.nx = v.ny = v.nz = 0;
+        }
+        v.color = hasC ? packColor(mesh.colors[i] * color) : flat;
+        if (hasUv) {
+            v.u = mesh.uvs[i].x + uvOffset.x;
+            v.v = mesh.uvs[i].y + uvOffset.y;
+        } else {
+            v.u = v.v = 0;
+        }
+    }
+    const bool mirrored = glm::determinant(rot) < 0;  // a mirrored model turns its faces inside out
+    const size_t ni = mesh.indices.size() - mesh.indices.size() % 3;
+    const size_t ib = m_indices.size();
+    m_indices.resize(ib + ni);
+    uint32_t* idx = m_indices.data() + ib;
+    for (size_t i = 0; i < ni; i += 3) {
+        uint32_t a = mesh.indices[i], b = mesh.indices[i + 1], c = mesh.indices[i + 2];
+        if (a >= n || b >= n || c >= n) a = b = c = 0;  // a bad index draws nothing
+        if (mirrored) std::swap(b, c);
+        idx[i] = base + a;
+        idx[i + 1] = base + b;
+        idx[i + 2] = base + c;
+    }
+}
+
+void Renderer::appendParticles(const ParticleItem& p, const CameraData& cam, const glm::vec3& right, const glm::vec3& up) {
+    const ParticleSystem& ps = *p.system;
+    const auto& parts = ps.particles();
+    m_particleOrder.resize(parts.size());
+    for (size_t i = 0; i < parts.size(); ++i) m_particleOrder[i] = static_cast<uint16_t>(i);
+    auto worldPos = [&](const ParticleSystem::Particle& q) {
+        return ps.worldSpace ? q.position : glm::vec3(p.model * glm::vec4(q.position, 1.0f));
+    };
+    if (ps.blend == ParticleSystem::Blend::Alpha) {  // alpha blending needs back to front
+        std::sort(m_particleOrder.begin(), m_particleOrder.end(), [&](uint16_t a, uint16_t b) {
+            return glm::distance(worldPos(parts[a]), cam.position) > glm::distance(worldPos(parts[b]), cam.position);
+        });
+    }
+    for (uint16_t k : m_particleOrder) {
+        const ParticleSystem::Particle& q = parts[k];
+        const glm::vec3 c = worldPos(q);
+        const float h = std::max(q.size, 0.0f) * 0.5f;
+        const uint32_t col = packColor(ps.colorOf(q));
+        const uint32_t base = static_cast<uint32_t>(m_vertices.size());
+        const glm::vec3 corners[4] = {c - right * h - up * h, c - right * h + up * h, c + right * h + up * h,
+                                      c + right * h - up * h};
+        const float uv[4][2] = {{0, 1}, {0, 0}, {1, 0}, {1, 1}};
+        for (int i = 0; i < 4; ++i)
+            m_vertices.push_back(Vertex{corners[i].x, corners[i].y, corners[i].z, 0, 0, 0, col, uv[i][0], uv[i][1]});
+        const uint32_t idx[6] = {base, base + 1, base + 2, base, base + 2, base + 3};
+        m_indices.insert(m_indices.end(), idx, idx + 6);
+    }
+}
+
+void Renderer::pushStreamCommand(const Command& c) {
+    if (c.count == 0) return;
+    if (!m_commands.empty()) {
+        Command& last = m_commands.back();
+        // Runs that follow each other in the stream with the same state become one draw.
+        if (last.kind == c.kind && last.kind == Command::Kind::Stream && last.camera == c.camera &&
+            last.blend == c.blend && last.texture == c.texture && last.depthWrite == c.depthWrite &&
+            last.cull == c.cull && last.fog == c.fog && last.first + last.count == c.first) {
+            last.count += c.count;
+            return;
+        }
+    }
+    m_commands.push_back(c);
+}
+
+void Renderer::uploadMesh(Mesh& m) {
+    const size_t n = m.positions.size();
+    std::vector<Vertex> verts(n);
+    const bool hasN = m.normals.size() == n, hasC = m.colors.size() == n, hasUv = m.uvs.size() == n;
+    for (size_t i = 0; i < n; ++i) {
+        const glm::vec3 nn = hasN ? m.normals[i] : glm::vec3(0.0f);
+        const glm::vec2 uv = hasUv ? m.uvs[i] : glm::vec2(0.0f);
+        verts[i] = Vertex{m.positions[i].x, m.positions[i].y, m.positions[i].z, nn.x, nn.y, nn.z,
+                          hasC ? packColor(m.colors[i]) : 0xFFFFFFFFu, uv.x, uv.y};
+    }
+    std::vector<uint32_t> idx(m.indices.begin(), m.indices.end() - static_cast<long>(m.indices.size() % 3));
+    for (uint32_t& i : idx)
+        if (i >= n) i = 0;
+    if (m.gpuContext != m_context) m.gpuVao = m.gpuVbo = m.gpuIbo = 0;  // ids of a dead context
+    if (!m.gpuVao) {
+        glGenVertexArrays(1, &m.gpuVao);
+        glGenBuffers(1, &m.gpuVbo);
+        glGenBuffers(1, &m.gpuIbo);
+    }
+    glBindVertexArray(m.gpuVao);
+    glBindBuffer(GL_ARRAY_BUFFER, m.gpuVbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts.size() * sizeof(Vertex)), verts.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.gpuIbo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(uint32_t)), idx.data(), GL_STATIC_DRAW);
+    setVertexLayout();
+    glBindVertexArray(0);
+    m.gpuContext = m_context;
+}
+
+uint32_t Renderer::textureId(Texture* t) {
+    if (!t || t->width <= 0 || t->height <= 0 || t->pixels.size() < static_cast<size_t>(t->width) * t->height * 4)
+        return m_whiteTexture;
+    const bool stale = t->gpuContext != m_context || !t->gpuId;
+    if (stale) {
+        t->gpuId = 0;
+        glGenTextures(1, &t->gpuId);
+        t->gpuContext = m_context;
+        t->gpuDirty = true;
+    }
+    glBindTexture(GL_TEXTURE_2D, t->gpuId);
+    const bool atlas = t == Fonts::atlas().get();
+    if (t->gpuDirty || stale) {
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->width, t->height, 0, GL_RGBA, GL_UNSIGNED_BYTE, t->pixels.data());
+        const GLint filter = t->smooth ? GL_LINEAR : GL_NEAREST;
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+        const GLint wrap = t->repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+        t->gpuDirty = false;
+        if (atlas) Fonts::clearDirty();
+    }
+    return t->gpuId;
+}
+
+// ---- One camera -----------------------------------------------------------------------------
+
+void Renderer::buildCamera(const CameraItem& ci, int cameraIndex, bool first, int width, int height) {
+    Camera& cam = *ci.camera;
+    const float aspect = static_cast<float>(width) / static_cast<float>(std::max(height, 1));
+    CameraData cd;
+    const glm::mat4 view = cam.viewMatrix();
+    cd.viewProj = cam.projectionMatrix(aspect) * view;
+    cd.invViewProj = glm::inverse(cd.viewProj);
+    cd.position = cam.node()->position();
+    cd.fog = RenderSettings::fog && !cam.orthographic;
+    m_cameraData.push_back(cd);
+
+    // Clear.
+    Camera::ClearFlags flags = cam.clearFlags;
+    if (flags == Camera::ClearFlags::Auto)
+        flags = first ? (RenderSettings::sky && !cam.orthographic ? Camera::ClearFlags::Skybox : Camera::ClearFlags::SolidColor)
+                      : Camera::ClearFlags::DepthOnly;
+    if (flags != Camera::ClearFlags::Nothing) {
+        Command c{Command::Kind::Clear};
+        c.camera = cameraIndex;
+        c.clearDepth = true;
+        c.clearColor = flags == Camera::ClearFlags::SolidColor;
+        c.clearValue = cam.clearColor;
+        m_commands.push_back(c);
+        if (flags == Camera::ClearFlags::Skybox) {
+            Command s{Command::Kind::Sky};
+            s.camera = cameraIndex;
+            m_commands.push_back(s);
+        }
+    }
+
+    // What this camera sees: the UI's camera its own tree only, the others everything else.
+    const Frustum frustum(cd.viewProj);
+    const glm::vec3 viewDir = glm::normalize(glm::vec3(glm::inverse(view) * glm::vec4(0, 0, 1, 0)));
+    m_opaque.clear();
+    m_sorted.clear();
+    for (Item& it : m_items) {
+        const bool uiTree = m_uiRoot[static_cast<size_t>(it.root)];
+        if (cam.orthographic ? it.root != ci.root : uiTree) continue;
+        Mesh& mesh = *it.mesh;
+        if (mesh.gpuDirty) {
+            mesh.cachedBounds = mesh.localBounds();
+            if (mesh.positions.size() <= STATIC_MESH_VERTICES) mesh.gpuDirty = false;
+        }
+        const Bounds wb = worldBoundsOfBox(it.model, mesh.cachedBounds.center, mesh.cachedBounds.size());
+        if (!frustum.visible(wb)) continue;
+        it.distance = glm::dot(wb.center - cd.position, viewDir);
+        if (it.blend == Blend::Opaque) m_opaque.push_back(&it);
+        else m_sorted.push_back(TransparentRef{it.distance, 0, static_cast<size_t>(&it - m_items.data())});
+    }
+    for (size_t i = 0; i < m_particles.size(); ++i) {
+        ParticleItem& p = m_particles[i];
+        const bool uiTree = m_uiRoot[static_cast<size_t>(p.root)];
+        if (cam.orthographic ? p.root != ci.root : uiTree) continue;
+        const glm::vec3 pos(p.model[3]);
+        p.distance = glm::dot(pos - cd.position, viewDir);
+        m_sorted.push_back(TransparentRef{p.distance, 1, i});
+    }
+
+    // Opaque: front to back, so hidden fragments fail the depth test early.
+    std::sort(m_opaque.begin(), m_opaque.end(), [](const Item* a, const Item* b) { return a->distance < b->distance; });
+    auto emitItem = [&](Item& it) {
+        Mesh& mesh = *it.mesh;
+        const glm::vec4 color = it.material ? materialColor(*it.material) : glm::vec4(1.0f);
+        const glm::vec2 uvOffset = it.material ? it.material->textureOffset("_MainTex") : glm::vec2(0.0f);
+        const uint32_t tex = textureId(it.material ? it.material->mainTexture.get() : nullptr);
+        Command c{Command::Kind::Stream};
+        c.camera = cameraIndex;
+        c.blend = it.blend;
+        c.texture = tex;
+        c.lit = true;  // per vertex: unlit geometry carries no normals
+        c.depthWrite = it.blend == Blend::Opaque;
+        c.fog = cd.fog;
+        if (mesh.positions.size() > STATIC_MESH_VERTICES) {
+            if (mesh.gpuDirty || mesh.gpuContext != m_context || !mesh.gpuVao) {
+                uploadMesh(mesh);
+                mesh.cachedBounds = mesh.localBounds();
+                mesh.gpuDirty = false;
+            }
+            c.kind = Command::Kind::Static;
+            c.mesh = &mesh;
+            c.count = static_cast<uint32_t>(mesh.indices.size() - mesh.indices.size() % 3);
+            c.model = it.model;
+            c.color = color;
+            c.uvOffset = uvOffset;
+            c.lit = it.lit;
+            c.frontCW = glm::determinant(glm::mat3(it.model)) >= 0;
+            m_commands.push_back(c);
+            return;
+        }
+        c.first = static_cast<uint32_t>(m_indices.size());
+        appendMesh(it, color, uvOffset);
+        c.count = static_cast<uint32_t>(m_indices.size()) - c.first;
+        pushStreamCommand(c);
+    };
+    // Opaque stream geometry merges per texture: group by texture, keeping front-to-back order
+    // within each group.
+    std::stable_sort(m_opaque.begin(), m_opaque.end(), [&](const Item* a, const Item* b) {
+        const Texture* ta = a->material ? a->material->mainTexture.get() : nullptr;
+        const Texture* tb = b->material ? b->material->mainTexture.get() : nullptr;
+        return ta < tb;
+    });
+    for (Item* it : m_opaque) emitItem(*it);
+
+    // Transparent meshes and particles: back to front.
+    std::sort(m_sorted.begin(), m_sorted.end(), [](const TransparentRef& a, const TransparentRef& b) {
+        return a.distance > b.distance;
+    });
+    const glm::mat4 inv = glm::inverse(view);
+    const glm::vec3 right = glm::normalize(glm::vec3(inv[0])), up = glm::normalize(glm::vec3(inv[1]));
+    for (const TransparentRef& r : m_sorted) {
+        if (r.kind == 0) {
+            emitItem(m_items[r.index]);
+            continue;
+        }
+        const ParticleItem& p = m_particles[r.index];
+        Command c{Command::Kind::Stream};
+        c.camera = cameraIndex;
+        c.blend = p.system->blend == ParticleSystem::Blend::Additive ? Blend::Additive : Blend::Alpha;
+        c.texture = m_whiteTexture;
+        c.depthWrite = false;
+        c.cull = false;
+        c.fog = cd.fog;
+        c.first = static_cast<uint32_t>(m_indices.size());
+        appendParticles(p, cd, right, up);
+        c.count = static_cast<uint32_t>(m_indices.size()) - c.first;
+        pushStreamCommand(c);
+    }
+}
+
+// ---- The 2-D pass ---------------------------------------------------------------------------
+
+void Renderer::build2D(int width, int height) {
+    Canvas2D::paint();
+    const auto& verts = Canvas2D::vertices();
+    const auto& batches = Canvas2D::batches();
+    if (verts.empty()) return;
+    CameraData cd;
+    cd.viewProj = glm::ortho(0.0f, static_cast<float>(width), static_cast<float>(height), 0.0f, -1.0f, 1.0f);
+    cd.invViewProj = glm::inverse(cd.viewProj);
+    cd.position = glm::vec3(0.0f);
+    cd.fog = false;
+    const int camIndex = static_cast<int>(m_cameraData.size());
+    m_cameraData.push_back(cd);
+    const uint32_t base = static_cast<uint32_t>(m_vertices.size());
+    m_vertices.reserve(base + verts.size());
+    for (const Canvas2D::Vertex& v : verts)
+        m_vertices.push_back(Vertex{v.pos.x, v.pos.y, 0, 0, 0, 0, packColor(v.color), v.uv.x, v.uv.y});
+    for (const Canvas2D::Batch& b : batches) {
+        if (b.vertexCount == 0) continue;
+        Command c{Command::Kind::StreamArrays};
+        c.camera = camIndex;
+        c.blend = Blend::Alpha;
+        c.depthTest = false;
+        c.depthWrite = false;
+        c.cull = false;
+        c.fog = false;
+        c.lit = false;
+        c.texture = textureId(b.texture ? b.texture.get() : Fonts::atlas().get());
+        c.first = base + static_cast<uint32_t>(b.firstVertex);
+        c.count = static_cast<uint32_t>(b.vertexCount);
+        if (b.clipped) {
+            c.scissor = true;
+            c.sx = static_cast<int>(std::floor(b.clip.x));
+            c.sw = std::max(0, static_cast<int>(std::ceil(b.clip.x + b.clip.w)) - c.sx);
+            const int top = static_cast<int>(std::floor(b.clip.y));
+            c.sh = std::max(0, static_cast<int>(std::ceil(b.clip.y + b.clip.h)) - top);
+            c.sy = height - (top + c.sh);  // GL counts rows from the bottom
+        }
+        m_commands.push_back(c);
+    }
+}
+
+// ---- Execution ------------------------------------------------------------------------------
+
+void Renderer::execute(int width, int height) {
+    // One upload of the frame's stream.
+    glBindVertexArray(m_streamVao);
+    glBindBuffer(GL_ARRAY_BUFFER, m_streamVbo);
+    const size_t vbytes = m_vertices.size() * sizeof(Vertex), ibytes = m_indices.size() * sizeof(uint32_t);
+    if (vbytes > m_vboCapacity) {
+        m_vboCapacity = std::max(vbytes, m_vboCapacity * 2);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_vboCapacity), nullptr, GL_STREAM_DRAW);
+    }
+    if (vbytes) glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(vbytes), m_vertices.data());
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_streamIbo);
+    if (ibytes > m_iboCapacity) {
+        m_iboCapacity = std::max(ibytes, m_iboCapacity * 2);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_iboCapacity), nullptr, GL_STREAM_DRAW);
+    }
+    if (ibytes) glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(ibytes), m_indices.data());
+
+    glViewport(0, 0, width, height);
+    glUseProgram(m_program);
+    glUniform1i(u_tex, 0);
+    glActiveTexture(GL_TEXTURE0);
+    glUniform3fv(u_lightDir, 1, glm::value_ptr(m_lightDir));
+    glUniform3fv(u_lightColor, 1, glm::value_ptr(m_lightColor));
+    glUniform3fv(u_ambient, 1, glm::value_ptr(RenderSettings::ambient));
+    const glm::vec3 fogColor = RenderSettings::fogColor;
+    int currentCam = -2;
+    int currentProgram = 0;  // 0 mesh, 1 sky
+    Blend currentBlend = Blend::Opaque;
+    bool blendOn = false;
+    glDisable(GL_BLEND);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CW);
+    glDisable(GL_SCISSOR_TEST);
+    const glm::mat4 identity(1.0f);
+    const glm::mat3 identity3(1.0f);
+
+    for (const Command& c : m_commands) {
+        const CameraData* cd = c.camera >= 0 ? &m_cameraData[static_cast<size_t>(c.camera)] : nullptr;
+        if (c.kind == Command::Kind::Clear) {
+            GLbitfield bits = 0;
+            if (c.clearColor) {
+                glClearColor(c.clearValue.r, c.clearValue.g, c.clearValue.b, 1.0f);
+                bits |= GL_COLOR_BUFFER_BIT;
+            }
+            if (c.clearDepth) bits |= GL_DEPTH_BUFFER_BIT;
+            glDisable(GL_SCISSOR_TEST);
+            glDepthMask(GL_TRUE);
+            if (bits) glClear(bits);
+            continue;
+        }
+        if (c.kind == Command::Kind::Sky) {
+            glUseProgram(m_skyProgram);
+            currentProgram = 1;
+            glUniformMatrix4fv(s_invViewProj, 1, GL_FALSE, glm::value_ptr(cd->invViewProj));
+            glUniform3fv(s_camPos, 1, glm::value_ptr(cd->position));
+            glUniform3fv(s_top, 1, glm::value_ptr(RenderSettings::skyTop));
+            glUniform3fv(s_horizon, 1, glm::value_ptr(RenderSettings::skyHorizon));
+            glDisable(GL_DEPTH_TEST);
+            glDepthMask(GL_FALSE);
+            glDisable(GL_BLEND);
+            blendOn = false;
+            glDisable(GL_CULL_FACE);
+            glBindVertexArray(m_emptyVao);
+            glDrawArrays(GL_TRIANGLE_STRIP, 0, kSkyVertices);
+            ++m_drawCalls;
+            continue;
+        }
+        if (currentProgram != 0) {
+            glUseProgram(m_program);
+            currentProgram = 0;
+            currentCam = -2;
+        }
+        if (c.camera != currentCam) {
+            currentCam = c.camera;
+            glUniformMatrix4fv(u_viewProj, 1, GL_FALSE, glm::value_ptr(cd->viewProj));
+            glUniform3fv(u_camPos, 1, glm::value_ptr(cd->position));
+        }
+        // Fog: additive geometry fades to black, everything else to the fog colour.
+        const bool fog = c.fog && cd->fog;
+        glUniform3f(u_fog, RenderSettings::fogStart, RenderSettings::fogEnd, fog ? 1.0f : 0.0f);
+        const glm::vec3 fc = c.blend == Blend::Additive ? glm::vec3(0.0f) : fogColor;
+        glUniform3fv(u_fogColor, 1, glm::value_ptr(fc));
+        if (c.blend == Blend::Opaque) {
+            if (blendOn) glDisable(GL_BLEND);
+            blendOn = false;
+        } else {
+            if (!blendOn) glEnable(GL_BLEND);
+            blendOn = true;
+            if (c.blend != currentBlend) {
+                if (c.blend == Blend::Additive) glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
+                else glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+            }
+        }
+        currentBlend = c.blend;
+        if (c.depthTest) glEnable(GL_DEPTH_TEST);
+        else glDisable(GL_DEPTH_TEST);
+        glDepthMask(c.depthWrite ? GL_TRUE : GL_FALSE);
+        if (c.cull) glEnable(GL_CULL_FACE);
+        else glDisable(GL_CULL_FACE);
+        glFrontFace(c.frontCW ? GL_CW : GL_CCW);
+        if (c.scissor) {
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(c.sx, c.sy, c.sw, c.sh);
+        } else {
+            glDisable(GL_SCISSOR_TEST);
+        }
+        glBindTexture(GL_TEXTURE_2D, c.texture ? c.texture : m_whiteTexture);
+        if (c.kind == Command::Kind::Static) {
+            const glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(c.model)));
+            glUniformMatrix4fv(u_model, 1, GL_FALSE, glm::value_ptr(c.model));
+            glUniformMatrix3fv(u_normalMat, 1, GL_FALSE, glm::value_ptr(nm));
+            glUniform4fv(u_color, 1, glm::value_ptr(c.color));
+            glUniform2fv(u_uvOffset, 1, glm::value_ptr(c.uvOffset));
+            glUniform1f(u_lit, c.lit ? 1.0f : 0.0f);
+            glBindVertexArray(c.mesh->gpuVao);
+            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(c.count), GL_UNSIGNED_INT, nullptr);
+            ++m_drawCalls;
+            glBindVertexArray(m_streamVao);
+            continue;
+        }
+        glUniformMatrix4fv(u_model, 1, GL_FALSE, glm::value_ptr(identity));
+        glUniformMatrix3fv(u_normalMat, 1, GL_FALSE, glm::value_ptr(identity3));
+        glUniform4f(u_color, 1, 1, 1, 1);
+        glUniform2f(u_uvOffset, 0, 0);
+        glUniform1f(u_lit, c.lit ? 1.0f : 0.0f);
+        glBindVertexArray(m_streamVao);
+        if (c.kind == Command::Kind::StreamArrays) {
+            glDrawArrays(GL_TRIANGLES, static_cast<GLint>(c.first), static_cast<GLsizei>(c.count));
+        } else {
+            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(c.count), GL_UNSIGNED_INT,
+                           reinterpret_cast<void*>(static_cast<uintptr_t>(c.first) * sizeof(uint32_t)));
+        }
+        ++m_drawCalls;
+    }
+    glDisable(GL_SCISSOR_TEST);
+    glDepthMask(GL_TRUE);
+    glBindVertexArray(0);
+}
+
+void Renderer::drawFrame(int width, int height) {
+    if (!m_ready) return;
+    m_drawCalls = 0;
+    m_cams.clear();
+    m_items.clear();
+    m_particles.clear();
+    m_uiRoot.clear();
+    m_vertices.clear();
+    m_indices.clear();
+    m_commands.clear();
+    m_cameraData.clear();
+    m_lightColor = glm::vec3(0.0f);
+    m_lightDir = glm::vec3(0, 1, 0);
+
+    int root = 0;
+    for (const auto& scene : SceneManager::scenes())
+        for (size_t i = 0; i < scene->rootCount(); ++i, ++root) {
+            m_uiRoot.push_back(false);
+            collect(scene->root(i), glm::mat4(1.0f), root);
+        }
+    std::stable_sort(m_cams.begin(), m_cams.end(),
+                     [](const CameraItem& a, const CameraItem& b) { return a.camera->depth < b.camera->depth; });
+    if (m_cams.empty()) {  // nothing looks at the scene: a plain sky-coloured frame
+        Command c{Command::Kind::Clear};
+        c.clearColor = c.clearDepth = true;
+        c.clearValue = glm::vec4(RenderSettings::skyHorizon, 1.0f);
+        m_commands.push_back(c);
+    }
+    for (size_t i = 0; i < m_cams.size(); ++i) buildCamera(m_cams[i], static_cast<int>(m_cameraData.size()), i == 0, width, height);
+    build2D(width, height);
+    execute(width, height);
+    Canvas2D::clear();
+}
+
+}  // namespace engine::gl

@@ -1,0 +1,124 @@
+#pragma once
+// The GL side of the renderer (internal to the render module). One frame: every enabled camera
+// in increasing depth — sky or clear, opaque geometry front to back, then transparent geometry
+// and particles back to front — and then the 2-D pass.
+//
+// Batching: small meshes are transformed on the CPU into one stream per frame, so all opaque
+// geometry sharing a texture is one draw call, and consecutive transparent objects of one blend
+// mode are one draw call too. Large meshes (merged scenery) keep their own buffers and draw with
+// their model matrix.
+#include "engine/render/Components.h"
+#include "engine/render/Texture.h"
+#include <cstdint>
+#include <vector>
+
+namespace engine::gl {
+
+class Renderer {
+public:
+    static constexpr size_t STATIC_MESH_VERTICES = 1024;  // larger meshes keep their own buffers
+
+    bool init(bool gles);
+    void shutdown();
+    void drawFrame(int width, int height);
+    int drawCalls() const { return m_drawCalls; }
+
+    struct Vertex {
+        float px, py, pz;
+        float nx, ny, nz;  // zero: unlit
+        uint32_t color;    // RGBA8
+        float u, v;
+    };
+    enum class Blend : uint8_t { Opaque, Alpha, Additive };
+
+private:
+    struct Item {
+        MeshRenderer* renderer;
+        Mesh* mesh;
+        Material* material;
+        glm::mat4 model;
+        float distance;
+        Blend blend;
+        bool lit;
+        int root;
+    };
+    struct ParticleItem {
+        ParticleSystem* system;
+        glm::mat4 model;
+        float distance;
+        int root;
+    };
+    struct CameraItem {
+        Camera* camera;
+        int root;
+    };
+    struct Command {
+        enum class Kind : uint8_t { Stream, StreamArrays, Static, Sky, Clear } kind;
+        Blend blend = Blend::Opaque;
+        bool depthTest = true, depthWrite = true, cull = true, frontCW = true, lit = true, fog = true;
+        uint32_t first = 0, count = 0;
+        uint32_t texture = 0;
+        Mesh* mesh = nullptr;
+        int camera = -1;  // index into m_cameraData
+        glm::mat4 model{1.0f};
+        glm::vec4 color{1.0f};
+        glm::vec2 uvOffset{0.0f};
+        bool scissor = false;
+        int sx = 0, sy = 0, sw = 0, sh = 0;
+        // Clear
+        bool clearColor = false, clearDepth = false;
+        glm::vec4 clearValue{0.0f};
+    };
+    struct CameraData {
+        glm::mat4 viewProj;
+        glm::mat4 invViewProj;
+        glm::vec3 position;
+        bool fog;
+    };
+
+    void collect(Node* n, const glm::mat4& parent, int root);
+    void buildCamera(const CameraItem& cam, int cameraIndex, bool first, int width, int height);
+    void appendMesh(const Item& it, const glm::vec4& color, const glm::vec2& uvOffset);
+    void appendParticles(const ParticleItem& p, const CameraData& cam, const glm::vec3& right, const glm::vec3& up);
+    void build2D(int width, int height);
+    void execute(int width, int height);
+    uint32_t textureId(Texture* t);
+    void uploadMesh(Mesh& m);
+    void pushStreamCommand(const Command& c);
+
+    bool m_ready = false;
+    bool m_gles = false;
+    uint32_t m_program = 0, m_skyProgram = 0;
+    uint32_t m_streamVao = 0, m_streamVbo = 0, m_streamIbo = 0, m_emptyVao = 0;
+    size_t m_vboCapacity = 0, m_iboCapacity = 0;
+    int m_drawCalls = 0;
+    uint32_t m_context = 0;
+    // Uniform locations.
+    int u_viewProj = -1, u_model = -1, u_normalMat = -1, u_color = -1, u_uvOffset = -1, u_lit = -1, u_lightDir = -1,
+        u_lightColor = -1, u_ambient = -1, u_camPos = -1, u_fog = -1, u_fogColor = -1, u_tex = -1;
+    int s_invViewProj = -1, s_camPos = -1, s_top = -1, s_horizon = -1;
+
+    // Per frame, reused (no allocation once warm).
+    std::vector<CameraItem> m_cams;
+    std::vector<Item> m_items;
+    std::vector<ParticleItem> m_particles;
+    std::vector<bool> m_uiRoot;  // roots that hold an orthographic camera (the UI's tree)
+    std::vector<Item*> m_opaque, m_transparent;
+    std::vector<ParticleItem*> m_camParticles;
+    struct TransparentRef {
+        float distance;
+        int kind;  // 0 mesh, 1 particles
+        size_t index;
+    };
+    std::vector<TransparentRef> m_sorted;
+    std::vector<Vertex> m_vertices;
+    std::vector<uint32_t> m_indices;
+    std::vector<Command> m_commands;
+    std::vector<CameraData> m_cameraData;
+    std::vector<uint16_t> m_particleOrder;
+    glm::vec3 m_lightDir{0.0f, 1.0f, 0.0f};  // towards the light
+    glm::vec3 m_lightColor{0.0f};
+    uint32_t m_whiteTexture = 0;
+};
+
+}  // namespace engine::gl

@@ -1,0 +1,209 @@
+// The 2-D queue and text layout, without a GL context.
+#include <gtest/gtest.h>
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/platform/Screen.h"
+#include "engine/render/Canvas2D.h"
+#include "engine/render/Fonts.h"
+
+using namespace engine;
+
+namespace {
+
+class Canvas2DTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Log::setQuiet(true);
+        Screen::setSize(540, 960);
+        Canvas2D::reset();
+    }
+    void TearDown() override {
+        Canvas2D::reset();
+        Engine::reset();
+        Screen::setSize(540, 960);
+    }
+};
+
+// Area covered by the queued triangles.
+float queuedArea(size_t from = 0) {
+    const auto& v = Canvas2D::vertices();
+    float area = 0;
+    for (size_t i = from; i + 2 < v.size(); i += 3) {
+        const glm::vec2 a = v[i].pos, b = v[i + 1].pos, c = v[i + 2].pos;
+        area += std::fabs((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y)) * 0.5f;
+    }
+    return area;
+}
+
+TEST_F(Canvas2DTest, ReferenceUnitsFitThePortraitFrame) {
+    EXPECT_FLOAT_EQ(Canvas2D::referenceScale(), 0.75f);
+    EXPECT_EQ(Canvas2D::fromReference({0, 0}), glm::vec2(270, 480));
+    EXPECT_EQ(Canvas2D::fromReference({-360, 640}), glm::vec2(0, 0)) << "top-left corner, y up";
+    EXPECT_EQ(Canvas2D::toReference({540, 960}), glm::vec2(360, -640));
+    const Rect2D r = Canvas2D::referenceRect({0, 0}, {200, 100});
+    EXPECT_FLOAT_EQ(r.x, 270 - 75);
+    EXPECT_FLOAT_EQ(r.w, 150);
+    Screen::setSize(1920, 1080);  // a landscape window: the height decides
+    EXPECT_FLOAT_EQ(Canvas2D::referenceScale(), 1080.0f / 1280.0f);
+}
+
+TEST_F(Canvas2DTest, ShapesCoverTheirArea) {
+    Canvas2D::drawRect({10, 10, 100, 50}, glm::vec4(1));
+    EXPECT_NEAR(queuedArea(), 5000.0f, 1e-2f);
+    const size_t before = Canvas2D::vertices().size();
+    Canvas2D::drawRoundedRect({0, 0, 100, 100}, 20, glm::vec4(1));
+    // A square less its four corners outside the quarter circles.
+    const float expected = 100 * 100 - (4 - 3.14159f) * 20 * 20;
+    EXPECT_NEAR(queuedArea(before), expected, 0.01f * expected);
+    Canvas2D::drawRect({0, 0, 0, 10}, glm::vec4(1));         // empty
+    Canvas2D::drawRect({0, 0, 10, 10}, glm::vec4(1, 1, 1, 0));  // invisible
+    EXPECT_EQ(Canvas2D::commandCount(), 4u);
+    EXPECT_EQ(Canvas2D::batches().size(), 1u) << "solid shapes share the atlas: one run";
+}
+
+TEST_F(Canvas2DTest, FilledImagesCoverTheirFillAmount) {
+    auto tex = Texture::fromPixels(2, 2, std::vector<uint8_t>(16, 255));
+    const Rect2D r{0, 0, 200, 100}, square{0, 0, 100, 100};
+    struct Case {
+        Fill::Method method;
+        float amount;
+        bool invert;
+    };
+    // Radial fills go by angle, so their area is proportional only at eighths of a turn on a square.
+    const Case cases[] = {{Fill::Method::Horizontal, 0.25f, false}, {Fill::Method::Horizontal, 0.6f, true},
+                          {Fill::Method::Vertical, 0.3f, false},    {Fill::Method::Radial360, 0.125f, false},
+                          {Fill::Method::Radial360, 0.375f, true},  {Fill::Method::Radial360, 0.875f, false},
+                          {Fill::Method::Radial360, 1.0f, false}};
+    for (const Case& c : cases) {
+        Canvas2D::clear();
+        const Rect2D& target = c.method == Fill::Method::Radial360 ? square : r;
+        Canvas2D::drawImage(target, tex, glm::vec4(1), Fill{c.method, c.amount, c.invert});
+        EXPECT_NEAR(queuedArea(), target.w * target.h * c.amount, 20.0f) << static_cast<int>(c.method) << " " << c.amount;
+    }
+    // A radial fill from the top, clockwise: an eighth covers the top edge right of the centre.
+    Canvas2D::clear();
+    Canvas2D::drawImage(square, tex, glm::vec4(1), Fill{Fill::Method::Radial360, 0.125f, false});
+    for (const auto& v : Canvas2D::vertices()) {
+        EXPECT_GE(v.pos.x, 50.0f - 1e-3f);
+        EXPECT_LE(v.pos.y, 50.0f + 1e-3f);
+    }
+    // Where the fills sit: a horizontal fill from the left, inverted from the right; a vertical
+    // one from the bottom; texture coordinates follow the positions.
+    Canvas2D::clear();
+    Canvas2D::drawImage(r, tex, glm::vec4(1), Fill{Fill::Method::Horizontal, 0.5f, true});
+    for (const auto& v : Canvas2D::vertices()) {
+        EXPECT_GE(v.pos.x, 100.0f);
+        EXPECT_NEAR(v.uv.x, v.pos.x / 200.0f, 1e-5f);
+    }
+    Canvas2D::clear();
+    Canvas2D::drawImage(r, tex, glm::vec4(1), Fill{Fill::Method::Vertical, 0.5f, false});
+    for (const auto& v : Canvas2D::vertices()) EXPECT_GE(v.pos.y, 50.0f);
+    Canvas2D::clear();
+    Canvas2D::drawImage(r, tex, glm::vec4(1), Fill{Fill::Method::Radial360, 0.0f, false});
+    EXPECT_TRUE(Canvas2D::vertices().empty());
+}
+
+TEST_F(Canvas2DTest, RunsSplitByTextureAndClip) {
+    auto a = Texture::fromPixels(1, 1, {255, 0, 0, 255});
+    Canvas2D::drawRect({0, 0, 10, 10}, glm::vec4(1));
+    Canvas2D::drawImage({0, 0, 10, 10}, a);
+    Canvas2D::drawImage({20, 0, 10, 10}, a);
+    Canvas2D::pushClip({0, 0, 50, 50});
+    Canvas2D::pushClip({25, 25, 100, 100});
+    Canvas2D::drawRect({0, 0, 100, 100}, glm::vec4(1));
+    Canvas2D::popClip();
+    Canvas2D::popClip();
+    Canvas2D::drawRect({0, 0, 10, 10}, glm::vec4(1));
+    const auto& b = Canvas2D::batches();
+    ASSERT_EQ(b.size(), 4u);
+    EXPECT_EQ(b[1].texture, a);
+    EXPECT_EQ(b[1].vertexCount, 12u) << "two images of one texture in one run";
+    ASSERT_TRUE(b[2].clipped);
+    EXPECT_FLOAT_EQ(b[2].clip.x, 25);
+    EXPECT_FLOAT_EQ(b[2].clip.w, 25) << "nested clips intersect";
+    EXPECT_FALSE(b[3].clipped);
+    Canvas2D::popClip();  // unbalanced: logged, harmless
+    EXPECT_EQ(Canvas2D::batches().size(), 4u);
+}
+
+TEST_F(Canvas2DTest, PaintersRunInOrderAndTheQueueStartsEmptyEachFrame) {
+    std::vector<int> order;
+    const int late = Canvas2D::addPainter([&] { order.push_back(2); }, 10);
+    Canvas2D::addPainter([&] { order.push_back(1); Canvas2D::drawRect({0, 0, 5, 5}, glm::vec4(1)); }, 0);
+    Canvas2D::addPainter([&] { throw std::runtime_error("bad widget"); }, 5);
+    Canvas2D::paint();
+    EXPECT_EQ(order, (std::vector<int>{1, 2})) << "a painter that throws is logged and skipped";
+    EXPECT_EQ(Canvas2D::commandCount(), 1u);
+    Engine::runFrame(1.0 / 30);  // a new frame: last frame's queue is gone
+    Canvas2D::removePainter(late);
+    order.clear();
+    Canvas2D::paint();
+    EXPECT_EQ(order, (std::vector<int>{1}));
+    EXPECT_EQ(Canvas2D::commandCount(), 1u);
+}
+
+TEST_F(Canvas2DTest, TextMeasuresAlignsAndDrawsInTheAtlas) {
+    if (!Fonts::available()) GTEST_SKIP() << "DejaVu Sans is not installed (fonts-dejavu-core)";
+    const glm::vec2 one = Canvas2D::measureText("8", 32);
+    const glm::vec2 three = Canvas2D::measureText("888", 32);
+    EXPECT_GT(one.x, 10.0f);
+    EXPECT_NEAR(three.x, 3 * one.x, 0.5f) << "digits share one advance";
+    EXPECT_GT(Canvas2D::measureText("888", 32, true).x, three.x) << "bold is wider";
+    const glm::vec2 two = Canvas2D::measureText("88\n8", 32);
+    EXPECT_NEAR(two.x, 2 * one.x, 0.5f);
+    EXPECT_NEAR(two.y, 2 * one.y, 0.5f);
+    EXPECT_EQ(Canvas2D::measureText("", 32), glm::vec2(0.0f));
+
+    // Aligned at the centre, the glyphs straddle the anchor.
+    TextStyle centre;
+    centre.align = TextStyle::Align::Center;
+    centre.valign = TextStyle::VAlign::Middle;
+    Canvas2D::drawText({270, 480}, "SCORE 1200", centre);
+    float minX = 1e9f, maxX = -1e9f, minY = 1e9f, maxY = -1e9f;
+    for (const auto& v : Canvas2D::vertices()) {
+        minX = std::min(minX, v.pos.x);
+        maxX = std::max(maxX, v.pos.x);
+        minY = std::min(minY, v.pos.y);
+        maxY = std::max(maxY, v.pos.y);
+        EXPECT_GE(v.uv.x, 0.0f);
+        EXPECT_LE(v.uv.x, 1.0f);
+    }
+    EXPECT_NEAR((minX + maxX) * 0.5f, 270.0f, 3.0f);
+    EXPECT_NEAR((minY + maxY) * 0.5f, 480.0f, 3.0f);
+    EXPECT_EQ(Canvas2D::vertices().size(), 9u * 6u) << "one quad per visible glyph (the space has none)";
+
+    // An outline draws eight copies under the text, a shadow one more.
+    Canvas2D::clear();
+    TextStyle fx;
+    fx.outline = 2;
+    fx.shadowOffset = {2, 2};
+    Canvas2D::drawText({0, 0}, "ab", fx);
+    EXPECT_EQ(Canvas2D::vertices().size(), 10u * 2u * 6u);
+    EXPECT_EQ(Canvas2D::vertices().back().color, fx.color) << "the text itself comes last, on top";
+
+    // Bytes that are not UTF-8 draw as replacement glyphs, never crash.
+    Canvas2D::clear();
+    Canvas2D::drawText({0, 0}, std::string("a\xff\xc3", 3), TextStyle());
+    EXPECT_FALSE(Canvas2D::vertices().empty());
+}
+
+TEST_F(Canvas2DTest, Utf8Decoding) {
+    struct Case {
+        std::string text;
+        std::vector<uint32_t> cps;
+    };
+    const Case cases[] = {{"A", {'A'}},
+                          {"\xc3\xa9", {0xE9}},
+                          {"\xe2\x82\xac!", {0x20AC, '!'}},
+                          {"\xf0\x9f\x9a\x97", {0x1F697}},
+                          {"\xc3", {0xFFFD}},
+                          {"\x80x", {0xFFFD, 'x'}},
+                          {"\xe2\x28\xa1", {0xFFFD, '(', 0xFFFD}}};
+    for (const Case& c : cases) {
+        std::vector<uint32_t> got;
+        for (size_t i = 0; i < c.text.size();) got.push_back(decodeUtf8(c.text, i));
+        EXPECT_EQ(got, c.cps) << c.text;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,261 @@
+// Frames drawn offscreen (SDL's offscreen video driver, EGL on Mesa's software rasterizer) and
+// read back: what is on screen where the ground, the box and the sky are.
+#include <gtest/gtest.h>
+#include "RenderTestScene.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/platform/Screen.h"
+#include "engine/render/Canvas2D.h"
+#include "engine/render/Display.h"
+#include "engine/render/Fonts.h"
+#include "engine/render/Renderer.h"
+#include <stb/stb_image.h>
+#include <cstdio>
+#include <filesystem>
+
+using namespace engine;
+using rendertest::Image;
+
+namespace {
+
+class RenderSmoke : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        Log::setQuiet(true);
+        s_open = Display::open(DisplayOptions{false, 540, 960, "render test"});
+    }
+    static void TearDownTestSuite() { Display::close(); }
+    void SetUp() override {
+        Log::setQuiet(true);
+        if (!s_open) GTEST_SKIP() << "no offscreen GL context could be created (SDL offscreen driver, EGL, Mesa)";
+        Display::setRenderEveryFrame(true);
+    }
+    void TearDown() override {
+        Engine::reset();
+        Canvas2D::reset();
+        RenderSettings::reset();
+    }
+    static inline bool s_open = false;
+};
+
+bool near(const glm::vec3& a, const glm::vec3& b, float tol) { return glm::all(glm::lessThan(glm::abs(a - b), glm::vec3(tol))); }
+
+TEST_F(RenderSmoke, TheSceneShowsSkyGroundAndTheRedBox) {
+    rendertest::Scene s = rendertest::build();
+    const Image img = rendertest::draw();
+    ASSERT_EQ(img.width, 540);
+    ASSERT_EQ(img.height, 960);
+    EXPECT_EQ(Screen::width(), 540);
+
+    const glm::vec3 box = img.atWorld(*s.camera, glm::vec3(0, 1, 4));  // the face towards the camera
+    EXPECT_GT(box.r, 0.5f);
+    EXPECT_LT(box.g, 0.1f);
+    EXPECT_LT(box.b, 0.1f);
+    const glm::vec3 ground = img.atWorld(*s.camera, glm::vec3(3, 0, 10));
+    EXPECT_GT(ground.g, ground.r + 0.1f) << "green ground";
+    EXPECT_GT(ground.g, ground.b + 0.1f);
+    const glm::vec3 skyTop = img.at(270, 955), skyLow = img.at(270, 700);
+    EXPECT_GT(skyTop.b, skyTop.r + 0.2f) << "blue sky at the top";
+    EXPECT_GT(skyLow.r, skyTop.r) << "paler towards the horizon";
+    EXPECT_LE(Display::drawCalls(), 3) << "sky and one batch of opaque boxes";
+
+    // The lit top of the ground is brighter than the same colour unlit from the side would be:
+    // the light works.
+    RenderSettings::ambient = glm::vec3(0.2f);
+    const Image dim = rendertest::draw();
+    EXPECT_LT(dim.atWorld(*s.camera, glm::vec3(3, 0, 10)).g, ground.g - 0.05f);
+}
+
+TEST_F(RenderSmoke, FogFadesDistantThingsToTheFogColour) {
+    rendertest::Scene s = rendertest::build();
+    s.redBox->setActive(false);
+    RenderSettings::fogColor = glm::vec3(0.2f, 0.0f, 0.4f);
+    RenderSettings::fogStart = 40;
+    RenderSettings::fogEnd = 300;
+    rendertest::boxNode("Near", glm::vec3(-3, 2, 10), glm::vec3(2, 2, 1), glm::vec4(1), "Unlit/Color");
+    rendertest::boxNode("Far", glm::vec3(3, 8, 200), glm::vec3(16, 16, 1), glm::vec4(1), "Unlit/Color");
+    const glm::vec3 nearP(-3, 2, 9.5f), farP(3, 8, 199.5f);
+
+    RenderSettings::fog = false;
+    const Image clear = rendertest::draw();
+    RenderSettings::fog = true;
+    const Image foggy = rendertest::draw();
+    EXPECT_TRUE(near(clear.atWorld(*s.camera, farP), glm::vec3(1), 0.02f)) << "white without fog";
+    EXPECT_TRUE(near(foggy.atWorld(*s.camera, nearP), glm::vec3(1), 0.02f)) << "nearer than the fog start";
+    // At about 210 units, two thirds into the fog: white pulled most of the way to the fog colour.
+    const glm::vec3 far = foggy.atWorld(*s.camera, farP);
+    EXPECT_LT(far.g, 0.5f);
+    EXPECT_GT(far.b, far.g + 0.1f);
+    EXPECT_NEAR(far.r, 1.0f + (0.2f - 1.0f) * (211.0f - 40.0f) / 260.0f, 0.06f);
+}
+
+TEST_F(RenderSmoke, TranslucentMaterialsBlendOverWhatIsBehindThem) {
+    // Added before the red box, yet drawn after it: translucent geometry comes last.
+    Node* glass = rendertest::boxNode("Glass", glm::vec3(0, 1, 2), glm::vec3(3, 3, 0.2f), glm::vec4(0, 0, 1, 1), "iPhone/AlphaBlend_Color");
+    glass->getComponent<MeshRenderer>()->material()->setColor("_TintColor", glm::vec4(1, 1, 1, 0.5f));
+    Node* hidden = rendertest::boxNode("BehindBox", glm::vec3(0, 1, 9), glm::vec3(3, 3, 0.2f), glm::vec4(0, 1, 0, 1), "iPhone/AlphaBlend_Color");
+    hidden->getComponent<MeshRenderer>()->material()->setColor("_TintColor", glm::vec4(1, 1, 1, 0.9f));
+    rendertest::Scene s = rendertest::build();
+    const Image img = rendertest::draw();
+    const glm::vec3 mixed = img.atWorld(*s.camera, glm::vec3(0, 1, 1.8f));
+    EXPECT_GT(mixed.r, 0.2f) << "the red box shows through";
+    EXPECT_GT(mixed.b, 0.2f) << "tinted by the glass";
+    EXPECT_LT(mixed.g, 0.1f) << "the green pane behind the box is hidden by it";
+
+    // Without its tint's alpha the same pane is fully opaque blue.
+    glass->getComponent<MeshRenderer>()->material()->setColor("_TintColor", glm::vec4(1));
+    const glm::vec3 solid = rendertest::draw().atWorld(*s.camera, glm::vec3(0, 1, 1.8f));
+    EXPECT_LT(solid.r, 0.05f);
+    EXPECT_GT(solid.b, 0.5f);
+}
+
+TEST_F(RenderSmoke, ManyObjectsKeepTheirOwnColoursInFewDrawCalls) {
+    rendertest::Scene s = rendertest::build();
+    s.redBox->setActive(false);
+    MeshBuilder b;
+    MeshPtr shared = b.box(glm::vec3(0), glm::vec3(0.8f)).build();
+    for (int i = 0; i < 300; ++i) {
+        Node* n = Node::create("Cube" + std::to_string(i));
+        n->setPosition(glm::vec3(-7.5f + static_cast<float>(i % 10) * 1.6f, 0.4f, 2.0f + static_cast<float>(i / 10) * 2.0f));
+        auto* r = n->addComponent<MeshRenderer>();
+        r->mesh = shared;
+        auto m = std::make_shared<Material>(Shader::find("Unlit/Color"));
+        m->setColor(i % 2 ? glm::vec4(0, 0, 1, 1) : glm::vec4(1, 1, 0, 1));
+        r->materials.push_back(m);
+    }
+    const Image img = rendertest::draw();
+    EXPECT_LE(Display::drawCalls(), 3);
+    const glm::vec3 even = img.atWorld(*s.camera, glm::vec3(-7.5f + 4 * 1.6f, 0.4f, 1.6f));  // cube 4: yellow
+    const glm::vec3 odd = img.atWorld(*s.camera, glm::vec3(-7.5f + 5 * 1.6f, 0.4f, 1.6f));   // cube 5: blue
+    EXPECT_TRUE(near(even, glm::vec3(1, 1, 0), 0.05f));
+    EXPECT_TRUE(near(odd, glm::vec3(0, 0, 1), 0.05f));
+}
+
+TEST_F(RenderSmoke, LargeMeshesMirroredModelsAndEditedMeshes) {
+    rendertest::Scene s = rendertest::build();
+    s.redBox->setActive(false);
+    // Merged scenery beyond the stream's size limit draws from its own buffers.
+    MeshBuilder b;
+    for (int i = 0; i < 60; ++i) b.box(glm::vec3(-9.0f + static_cast<float>(i % 10) * 2.0f, 0.5f, static_cast<float>(i / 10) * 2.0f),
+                                       glm::vec3(1.5f), glm::vec4(1, 1, 1, 1));
+    MeshPtr big = b.build();
+    ASSERT_GT(big->positions.size(), gl::Renderer::STATIC_MESH_VERTICES);
+    Node* scenery = Node::create("Scenery");
+    scenery->setPosition(glm::vec3(0, 0, 4));
+    auto* r = scenery->addComponent<MeshRenderer>();
+    r->mesh = big;
+    auto m = std::make_shared<Material>(Shader::find("Unlit/Color"));
+    m->setColor(glm::vec4(1, 0.5f, 0, 1));
+    r->materials.push_back(m);
+    // A mirrored small box (negative scale) still shows its outside.
+    Node* mirrored = rendertest::boxNode("Mirrored", glm::vec3(-4, 4, 3), glm::vec3(1.5f), glm::vec4(1, 0, 1, 1), "Unlit/Color");
+    mirrored->setLocalScale(glm::vec3(-1, 1, 1));
+
+    const glm::vec3 boxFace(-1.0f, 0.5f, 4 + 4 - 0.76f);  // a face of the box at row 2, column 4
+    Image img = rendertest::draw();
+    EXPECT_TRUE(near(img.atWorld(*s.camera, boxFace), glm::vec3(1, 0.5f, 0), 0.05f));
+    EXPECT_TRUE(near(img.atWorld(*s.camera, glm::vec3(-4, 4, 2.2f)), glm::vec3(1, 0, 1), 0.05f));
+
+    // Edited in place and marked: the next frame draws the new colours.
+    for (glm::vec4& c : big->colors) c = glm::vec4(0, 1, 1, 1);
+    big->gpuDirty = true;
+    img = rendertest::draw();
+    EXPECT_TRUE(near(img.atWorld(*s.camera, boxFace), glm::vec3(0, 0.5f, 0), 0.05f));
+}
+
+TEST_F(RenderSmoke, ParticlesAddLightInFrontOfTheScene) {
+    rendertest::Scene s = rendertest::build();
+    Node* fx = Node::create("Sparks");
+    fx->setPosition(glm::vec3(0, 1, 2));
+    auto* ps = fx->addComponent<ParticleSystem>();
+    ps->startSpeed = 0;
+    ps->startSize = 1.5f;
+    ps->endSize = 1.5f;
+    ps->startColor = ps->endColor = glm::vec4(0, 0.8f, 0, 1);
+    ps->startLifetime = 10;
+    ps->burst = 1;
+    const glm::vec3 before = rendertest::draw().atWorld(*s.camera, glm::vec3(0, 1, 2));
+    ps->play();
+    const glm::vec3 after = rendertest::draw().atWorld(*s.camera, glm::vec3(0, 1, 2));
+    EXPECT_GT(after.g, before.g + 0.6f) << "additive green over the red box";
+    EXPECT_NEAR(after.r, before.r, 0.03f) << "the red stays: added, not replaced";
+
+    ps->blend = ParticleSystem::Blend::Alpha;
+    ps->startColor = ps->endColor = glm::vec4(0, 0, 1, 0.5f);
+    const glm::vec3 alpha = rendertest::draw().atWorld(*s.camera, glm::vec3(0, 1, 2));
+    EXPECT_NEAR(alpha.r, before.r * 0.5f, 0.05f);
+    EXPECT_NEAR(alpha.b, 0.5f, 0.05f);
+}
+
+TEST_F(RenderSmoke, TheUiCameraDrawsItsOwnTreeOverTheSceneAndThe2DPassComesLast) {
+    rendertest::Scene s = rendertest::build();
+    Node* uiRoot = Node::create("UIRoot");
+    Node* uiCam = Node::create("Camera", uiRoot);
+    auto* cam = uiCam->addComponent<Camera>();
+    cam->orthographic = true;
+    cam->orthographicSize = 640;
+    cam->depth = 1;
+    cam->nearClip = -10;
+    cam->farClip = 10;
+    // A white panel in UI units under the UI root, off to the left.
+    rendertest::boxNode("Panel", glm::vec3(-200, 0, 0), glm::vec3(100, 100, 1), glm::vec4(1), "Unlit/Color", uiRoot);
+    // Canvas drawing over everything.
+    Canvas2D::addPainter([] {
+        Canvas2D::drawRect({400, 40, 100, 60}, glm::vec4(1, 0, 1, 1));
+        TextStyle big;
+        big.size = 48;
+        big.color = glm::vec4(1, 1, 0, 1);
+        Canvas2D::drawText({20, 860}, "NITRO", big);
+    });
+    const Image img = rendertest::draw();
+    const glm::vec3 panel = img.at(270.0f - 200 * 0.75f, 480.0f);  // 640 units of half height in 480 pixels
+    EXPECT_TRUE(near(panel, glm::vec3(1), 0.03f)) << "the UI camera draws its tree";
+    const glm::vec3 box = img.atWorld(*s.camera, glm::vec3(0, 1, 4));
+    EXPECT_GT(box.r, 0.5f) << "and does not clear the scene behind";
+    EXPECT_TRUE(near(img.at(450, 960 - 70), glm::vec3(1, 0, 1), 0.02f)) << "the 2-D rectangle";
+    if (Fonts::available()) {
+        int yellow = 0;
+        for (int y = 860; y < 920; ++y)
+            for (int x = 20; x < 200; ++x) {
+                const unsigned char* p = &img.rgba[(static_cast<size_t>(y) * img.width + x) * 4];
+                yellow += p[0] > 200 && p[1] > 200 && p[2] < 60;
+            }
+        EXPECT_GT(yellow, 300) << "the text's glyphs";
+    }
+    // Camera, panel and canvas: a handful of draws.
+    EXPECT_LE(Display::drawCalls(), 6);
+}
+
+TEST_F(RenderSmoke, ScreenshotsAreWrittenAfterTheirFrame) {
+    rendertest::Scene s = rendertest::build();
+    const std::string path = (std::filesystem::temp_directory_path() / "nitro_render_smoke.png").string();
+    std::remove(path.c_str());
+    Display::setRenderEveryFrame(false);
+    const int drawn = Display::framesDrawn();
+    Engine::runFrame(1.0 / 30);
+    EXPECT_EQ(Display::framesDrawn(), drawn) << "frames without a request are not drawn";
+    Display::requestScreenshot(path);
+    Engine::runFrame(1.0 / 30);
+    EXPECT_EQ(Display::framesDrawn(), drawn + 1);
+    int w = 0, h = 0, n = 0;
+    unsigned char* data = stbi_load(path.c_str(), &w, &h, &n, 4);
+    ASSERT_NE(data, nullptr) << "a readable PNG at " << path;
+    Image img;
+    img.width = w;
+    img.height = h;
+    img.rgba.assign(data, data + static_cast<size_t>(w) * h * 4);
+    stbi_image_free(data);
+    EXPECT_EQ(w, 540);
+    EXPECT_EQ(h, 960);
+    const glm::vec3 box = img.atWorld(*s.camera, glm::vec3(0, 1, 4));
+    EXPECT_GT(box.r, 0.5f);
+    EXPECT_LT(box.g, 0.1f);
+    std::remove(path.c_str());
+
+    Log::resetCounts();
+    Display::requestScreenshot("/no/such/folder/shot.png");
+    Engine::runFrame(1.0 / 30);
+    EXPECT_EQ(Log::errorCount(), 1) << "an unwritable path is logged, the run goes on";
+}
+
+}  // namespace
