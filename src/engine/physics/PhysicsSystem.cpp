@@ -215,6 +215,7 @@ void PhysicsSystem::addToWorld(Binding* b) {
     b->object->setWorldTransform(t);
     b->object->setInterpolationWorldTransform(t);
     b->last = pose;
+    b->movedStep = m_step;
     switch (b->kind) {
     case Kind::Body:
         // A body whose only colliders are triggers touches nothing itself.
@@ -619,6 +620,7 @@ void PhysicsSystem::syncFromNodes(float dt, bool query) {
                 if (query) m_world->updateSingleAabb(b->body);
                 b->last = pose;
                 b->fresh = false;
+                b->movedStep = m_step;
             }
             if (!query) integrate(b, dt);
             continue;
@@ -636,6 +638,7 @@ void PhysicsSystem::syncFromNodes(float dt, bool query) {
             if (query) m_world->updateSingleAabb(b->object);
             b->last = pose;
             b->fresh = false;
+            b->movedStep = m_step;
         }
     }
 }
@@ -685,6 +688,7 @@ void PhysicsSystem::writeBack() {
         b->node->setPosition(p);
         b->node->setRotation(q);
         b->last = worldPose(b->node);
+        b->movedStep = m_step;
     }
 }
 
@@ -705,6 +709,7 @@ void PhysicsSystem::physicsStep() {
     m_world->stepSimulation(dt, 0);
     writeBack();
     updateTriggers();
+    ++m_step;
 }
 
 // --- triggers ---------------------------------------------------------------------------------
@@ -722,9 +727,18 @@ bool PhysicsSystem::sameOwner(const BoxCollider* a, const BoxCollider* b) const 
     return isAncestorOrSelf(a->node(), b->node()) || isAncestorOrSelf(b->node(), a->node());
 }
 
+bool PhysicsSystem::pairedLastStep(const BoxCollider* a, const BoxCollider* b) const {
+    uint64_t ia = a->physicsId, ib = b->physicsId;
+    if (ia > ib) std::swap(ia, ib);
+    auto it = std::lower_bound(m_pairs.begin(), m_pairs.end(), std::make_pair(ia, ib),
+                               [](const TriggerPair& p, const std::pair<uint64_t, uint64_t>& k) {
+                                   return p.idA != k.first ? p.idA < k.first : p.idB < k.second;
+                               });
+    return it != m_pairs.end() && it->idA == ia && it->idB == ib;
+}
+
 void PhysicsSystem::addTriggerPair(const Binding* trigger, const Binding* other) {
     BoxCollider* t = trigger->collider;
-    const Obb tb = obbOf(trigger->object->getWorldTransform(), bt(trigger->halfExtents));
     auto add = [&](BoxCollider* c) {
         if (!c || c == t || sameOwner(t, c)) return;
         BoxCollider* a = t;
@@ -732,6 +746,17 @@ void PhysicsSystem::addTriggerPair(const Binding* trigger, const Binding* other)
         if (a->physicsId > b->physicsId) std::swap(a, b);
         m_newPairs.push_back(TriggerPair{a->physicsId, b->physicsId, a, b, false, false});
     };
+    // Neither moved: the answer of the last step stands.
+    if (trigger->movedStep != m_step && other->movedStep != m_step) {
+        if (other->kind != Kind::Body) {
+            if (pairedLastStep(t, other->collider)) add(other->collider);
+        } else {
+            for (BoxCollider* c : other->members)
+                if (pairedLastStep(t, c)) add(c);
+        }
+        return;
+    }
+    const Obb tb = obbOf(trigger->object->getWorldTransform(), bt(trigger->halfExtents));
     if (other->kind != Kind::Body) {
         if (overlaps(tb, obbOf(other->object->getWorldTransform(), bt(other->halfExtents)))) add(other->collider);
         return;

@@ -67,6 +67,7 @@ struct Binding {
     glm::vec3 inertiaPerMass{1.0f};     // Body: diagonal inertia for a mass of 1
     Pose last;                          // node pose last taken or written
     int liveIndex = -1;                 // index in the system's live list, -1 out of the world
+    uint64_t movedStep = 0;             // the last step in which its object moved
     bool fresh = true;                  // next sync places the object without velocity
     bool kinematic = false;             // Body: built as kinematic
     bool queued = false;                // Body: waiting for a rebuild
@@ -127,6 +128,7 @@ private:
     void writeBack();
     void updateTriggers();
     void addTriggerPair(const Binding* trigger, const Binding* other);
+    bool pairedLastStep(const BoxCollider* a, const BoxCollider* b) const;
     void purgePairs(BoxCollider* c);
     void deliver(BoxCollider* self, BoxCollider* other, bool enter);
     BoxCollider* colliderOf(const Binding* b, int childIndex) const;
@@ -144,6 +146,7 @@ private:
     std::vector<Rigidbody*> m_pendingBodies;
     bool m_structureDirty = false;
     uint64_t m_nextColliderId = 1;
+    uint64_t m_step = 1;  // the step running, or the next one between steps
 
     std::vector<TriggerPair> m_pairs, m_newPairs;
     struct Event {
