@@ -42,6 +42,9 @@ GameScene* GameScene::Instance() {
 }
 
 void GameScene::awake() {
+    size_t items = 0;
+    for (int n : Global::P_SIZE_ITEM) items += static_cast<size_t>(n);
+    list_items.reserve(items);
     if (!itemPosInited) {
         Item::InitPositions.fill(Global::ITEM_UNINIT_POS);
         itemPosInited = true;

@@ -111,6 +111,13 @@ engine::BoxCollider* Item::EnsureCollider(engine::Node* node, int type) {
 }
 
 void Item::Init() {
+    // One wrapper per pooled node, made now, so placing items during the race allocates nothing.
+    size_t pooled = 0;
+    for (int n : Global::P_SIZE_ITEM) pooled += static_cast<size_t>(n);
+    auto& all = wrappers();
+    all.reserve(pooled);
+    while (all.size() < pooled) all.push_back(std::unique_ptr<Item>(new Item()));
+
     GameScene* scene = GameScene::Instance();
     for (int i = 0; i < kKinds; ++i) {
         const int key = Global::P_ITEM + i;

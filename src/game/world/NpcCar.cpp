@@ -54,6 +54,12 @@ size_t NpcCar::WrapperCount() { return wrappers().size(); }
 void NpcCar::Init() {
     const std::vector<std::string>* templates = trafficTemplates();
     if (!templates) return;
+    // One wrapper per pooled node, made now, so placing traffic during the race allocates nothing.
+    const size_t pooled = templates->size() * Global::P_SIZE_CAR;
+    auto& all = wrappers();
+    all.reserve(pooled);
+    while (all.size() < pooled) all.push_back(std::unique_ptr<NpcCar>(new NpcCar()));
+    activeCars.reserve(static_cast<size_t>(Global::MAX_NPCCAR_ON_SCENE) + 2);  // the limit, one more, the police
     for (size_t i = 0; i < templates->size(); ++i) {
         const int key = Global::P_CAR + static_cast<int>(i);
         SafeObjPool<engine::Node>::Init(key, Global::P_SIZE_CAR, false);
