@@ -1,0 +1,188 @@
+#include "content/models/Geometry.h"
+#include "engine/math/Euler.h"
+#include "engine/render/Material.h"
+#include "engine/scene/Node.h"
+#include <cmath>
+#include <glm/gtc/constants.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
+#include <memory>
+
+namespace content::models {
+
+namespace {
+
+glm::mat4 placement(const glm::vec3& center, const glm::vec3& eulerDeg) {
+    return glm::translate(glm::mat4(1.0f), center) * glm::mat4_cast(engine::eulerToQuat(eulerDeg));
+}
+
+// One flat polygon (3 or 4 corners) whose face shows away from `inside`: the corners are put in
+// the order the renderer expects (clockwise seen from outside, cross(b - a, c - a) outward).
+void orientedFace(engine::Mesh& m, const glm::vec3* corners, int count, const glm::vec3& inside, const glm::vec4& color) {
+    glm::vec3 c[4];
+    for (int i = 0; i < count; ++i) c[i] = corners[i];
+    glm::vec3 n = glm::cross(c[1] - c[0], c[2] - c[0]);
+    if (glm::dot(n, n) < 1e-14f && count == 4) n = glm::cross(c[2] - c[0], c[3] - c[0]);
+    glm::vec3 mid(0.0f);
+    for (int i = 0; i < count; ++i) mid += c[i];
+    mid /= static_cast<float>(count);
+    if (glm::dot(n, mid - inside) < 0.0f) {
+        for (int i = 1, j = count - 1; i < j; ++i, --j) std::swap(c[i], c[j]);
+        n = -n;
+    }
+    n = glm::dot(n, n) > 1e-14f ? glm::normalize(n) : glm::vec3(0, 1, 0);
+    const uint32_t base = static_cast<uint32_t>(m.positions.size());
+    static const glm::vec2 uv[4] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+    for (int i = 0; i < count; ++i) {
+        m.positions.push_back(c[i]);
+        m.normals.push_back(n);
+        m.colors.push_back(color);
+        m.uvs.push_back(uv[i]);
+    }
+    m.indices.insert(m.indices.end(), {base, base + 1, base + 2});
+    if (count == 4) m.indices.insert(m.indices.end(), {base, base + 2, base + 3});
+}
+
+}  // namespace
+
+Geo& Geo::append(const engine::Mesh& src, const glm::mat4& xf) {
+    const uint32_t base = static_cast<uint32_t>(m_mesh.positions.size());
+    const glm::mat3 rot(xf);
+    for (size_t i = 0; i < src.positions.size(); ++i) {
+        m_mesh.positions.push_back(glm::vec3(xf * glm::vec4(src.positions[i], 1.0f)));
+        m_mesh.normals.push_back(i < src.normals.size() ? glm::normalize(rot * src.normals[i]) : glm::vec3(0, 1, 0));
+        m_mesh.colors.push_back(i < src.colors.size() ? src.colors[i] : glm::vec4(1.0f));
+        m_mesh.uvs.push_back(i < src.uvs.size() ? src.uvs[i] : glm::vec2(0.0f));
+    }
+    for (uint32_t idx : src.indices) m_mesh.indices.push_back(base + idx);
+    return *this;
+}
+
+Geo& Geo::box(const glm::vec3& center, const glm::vec3& size, const glm::vec4& color) {
+    engine::MeshBuilder b;
+    b.box(center, size, color);
+    return append(*b.build(), glm::mat4(1.0f));
+}
+
+Geo& Geo::box(const glm::vec3& center, const glm::vec3& size, const glm::vec3& eulerDeg, const glm::vec4& color) {
+    engine::MeshBuilder b;
+    b.box(glm::vec3(0.0f), size, color);
+    return append(*b.build(), placement(center, eulerDeg));
+}
+
+Geo& Geo::wedge(const glm::vec3& center, const glm::vec3& size, float frontHeight, const glm::vec4& color) {
+    engine::MeshBuilder b;
+    b.wedge(center, size, frontHeight, color);
+    return append(*b.build(), glm::mat4(1.0f));
+}
+
+Geo& Geo::wedge(const glm::vec3& center, const glm::vec3& size, float frontHeight, const glm::vec3& eulerDeg,
+                const glm::vec4& color) {
+    engine::MeshBuilder b;
+    b.wedge(glm::vec3(0.0f), size, frontHeight, color);
+    return append(*b.build(), placement(center, eulerDeg));
+}
+
+Geo& Geo::cylinder(const glm::vec3& center, float radius, float length, int axis, int sides, const glm::vec4& color) {
+    engine::MeshBuilder b;
+    b.cylinder(center, radius, length, axis, sides, color);
+    return append(*b.build(), glm::mat4(1.0f));
+}
+
+Geo& Geo::cone(const glm::vec3& base, float r0, float r1, float height, int sides, const glm::vec4& color) {
+    if (sides < 3) sides = 3;
+    const glm::vec3 top = base + glm::vec3(0, height, 0);
+    const glm::vec3 inside = base + glm::vec3(0, height * 0.5f, 0);
+    auto ring = [&](int i, float r, const glm::vec3& at) {
+        const float t = glm::two_pi<float>() * static_cast<float>(i) / static_cast<float>(sides);
+        return at + glm::vec3(std::cos(t) * r, 0.0f, std::sin(t) * r);
+    };
+    for (int i = 0; i < sides; ++i) {
+        const glm::vec3 b0 = ring(i, r0, base), b1 = ring(i + 1, r0, base);
+        if (r1 > 1e-4f) {
+            const glm::vec3 side[4] = {b0, b1, ring(i + 1, r1, top), ring(i, r1, top)};
+            orientedFace(m_mesh, side, 4, inside, color);
+            const glm::vec3 cap[3] = {top, ring(i, r1, top), ring(i + 1, r1, top)};
+            orientedFace(m_mesh, cap, 3, inside, color);
+        } else {
+            const glm::vec3 side[3] = {b0, b1, top};
+            orientedFace(m_mesh, side, 3, inside, color);
+        }
+        const glm::vec3 bottom[3] = {base, b0, b1};
+        orientedFace(m_mesh, bottom, 3, inside, color);
+    }
+    return *this;
+}
+
+Geo& Geo::quad(const glm::vec3& a, const glm::vec3& b, const glm::vec3& c, const glm::vec3& d, const glm::vec4& color) {
+    return quad(a, b, c, d, color, color, color, color);
+}
+
+Geo& Geo::quad(const glm::vec3& a, const glm::vec3& b, const glm::vec3& c, const glm::vec3& d, const glm::vec4& ca,
+               const glm::vec4& cb, const glm::vec4& cc, const glm::vec4& cd) {
+    engine::MeshBuilder mb;
+    mb.quad(a, b, c, d, glm::vec4(1.0f));
+    engine::MeshPtr m = mb.build();
+    // The builder writes both sides, four corners each, in the orders a b c d and d c b a.
+    const glm::vec4 front[4] = {ca, cb, cc, cd}, back[4] = {cd, cc, cb, ca};
+    for (size_t i = 0; i < m->colors.size(); ++i) m->colors[i] = i < 4 ? front[i] : back[(i - 4) % 4];
+    return append(*m, glm::mat4(1.0f));
+}
+
+Geo& Geo::shade(float amount) {
+    const glm::vec3 toLight = glm::normalize(glm::vec3(0.35f, 0.8f, -0.5f));
+    for (size_t i = 0; i < m_mesh.colors.size() && i < m_mesh.normals.size(); ++i) {
+        const float lambert = glm::clamp(glm::dot(m_mesh.normals[i], toLight), 0.0f, 1.0f);
+        const float k = 1.0f - amount * (1.0f - lambert);
+        glm::vec4& c = m_mesh.colors[i];
+        c = glm::vec4(glm::vec3(c) * k, c.a);
+    }
+    return *this;
+}
+
+engine::MeshPtr Geo::build() {
+    auto mesh = std::make_shared<engine::Mesh>();
+    mesh->positions = std::move(m_mesh.positions);
+    mesh->normals = std::move(m_mesh.normals);
+    mesh->colors = std::move(m_mesh.colors);
+    mesh->uvs = std::move(m_mesh.uvs);
+    mesh->indices = std::move(m_mesh.indices);
+    m_mesh = engine::Mesh();
+    return mesh;
+}
+
+const char* shaderName(Group g) {
+    switch (g) {
+        case Group::Glow: return "Unlit/Color";
+        case Group::Beam: return "Particles/Additive";
+        case Group::Lit:
+        default: return "Mobile/Diffuse";
+    }
+}
+
+engine::MeshRenderer* attachMesh(engine::Node* node, Geo& geo, Group group) {
+    if (!node || geo.empty()) return nullptr;
+    auto* mr = node->addComponent<engine::MeshRenderer>();
+    mr->mesh = geo.build();
+    auto mat = std::make_shared<engine::Material>(engine::Shader::find(shaderName(group)));
+    mat->setColor(glm::vec4(1.0f));
+    if (group == Group::Beam) mat->setColor("_TintColor", glm::vec4(1.0f));
+    mr->materials.push_back(std::move(mat));
+    return mr;
+}
+
+engine::Node* meshChild(engine::Node* parent, const std::string& name, Geo& geo, Group group) {
+    if (!parent || geo.empty()) return nullptr;
+    engine::Node* n = engine::Node::create(name, parent);
+    attachMesh(n, geo, group);
+    return n;
+}
+
+float Scatter::next() {
+    m_state ^= m_state << 13;
+    m_state ^= m_state >> 17;
+    m_state ^= m_state << 5;
+    return static_cast<float>(m_state >> 8) * (1.0f / 16777216.0f);
+}
+
+}  // namespace content::models
