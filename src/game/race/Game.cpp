@@ -742,10 +742,12 @@ void Game::handleSpeedItems() {
             forceSpeed = true;
             updateSpeedUpState(true);
             setMoveSpeed(_moveSpeed + glm::vec3(0.0f, 0.0f, 20.0f));
-            engine::Ref<Game> self(this);
+            // A small capture keeps the deferred call free of a further allocation. A pad whose
+            // scene has been left ends nothing.
             engine::Ref<Node> padRef(padNode);
-            DelayInvoke::delayDo([self, padRef] {
-                if (Game* g = self.get()) g->endSpeedPad(padRef);
+            DelayInvoke::delayDo([padRef] {
+                if (!padRef) return;
+                if (Game* g = Game::Instance()) g->endSpeedPad(padRef);
             }, 2.0f);
             break;
         }
@@ -938,7 +940,12 @@ void Game::GetCoin(Item* item, bool /*destroyFlag*/) {
     LocalDB::setGold(LocalDB::gold() + Global::COIN);
     ++coinCount;
     if (Node* n = item->transform.get()) {
-        if (engine::Camera* cam = engine::Camera::main()) n->setParent(cam->node(), true);
+        // The race controller sits on the main camera's node.
+        Game* g = _instance.get();
+        Node* camNode = g ? g->cameraTrans.get() : nullptr;
+        if (!camNode)
+            if (engine::Camera* cam = engine::Camera::main()) camNode = cam->node();
+        if (camNode) n->setParent(camNode, true);
     }
     item->Dispose();
     if (GameScene* s = GameScene::Instance()) {
