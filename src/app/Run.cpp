@@ -1,4 +1,5 @@
 #include "app/Run.h"
+#include "app/Autopilot.h"
 #include "content/Content.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -7,10 +8,12 @@
 #include "engine/core/Trace.h"
 #include "engine/input/Script.h"
 #include "engine/platform/Paths.h"
+#include "engine/platform/SettingsStore.h"
 #include "engine/scene/Scene.h"
 #include <chrono>
 #include <cstdio>
 #include <iostream>
+#include <memory>
 
 #ifndef NITRO_SOURCE_ASSETS
 #define NITRO_SOURCE_ASSETS "assets"
@@ -56,6 +59,11 @@ int run(const Options& o) {
         engine::Trace::close();
         return 2;
     }
+    std::unique_ptr<Autopilot> autopilot;
+    if (o.autopilot) {
+        autopilot = std::make_unique<Autopilot>();
+        engine::Engine::addSystem(autopilot.get());
+    }
     engine::SceneManager::loadSceneNow(first);
 
     int frames = 0;
@@ -78,6 +86,8 @@ int run(const Options& o) {
         std::cout << s.dump() << std::endl;
     }
     engine::SceneManager::unloadAll();
+    engine::SettingsStore::shutdown();  // an orderly quit saves
+    if (autopilot) engine::Engine::removeSystem(autopilot.get());
     engine::Engine::setScript(nullptr);
     engine::Trace::close();
     return 0;
