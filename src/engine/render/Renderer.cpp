@@ -517,8 +517,15 @@ void Renderer::buildCamera(const CameraItem& ci, int cameraIndex, bool first, in
         m_sorted.push_back(TransparentRef{p.distance, 1, i});
     }
 
-    // Opaque: front to back, so hidden fragments fail the depth test early.
-    std::sort(m_opaque.begin(), m_opaque.end(), [](const Item* a, const Item* b) { return a->distance < b->distance; });
+    // Opaque: grouped by texture (one draw each), front to back within a group so hidden
+    // fragments fail the depth test early.
+    std::sort(m_opaque.begin(), m_opaque.end(), [](const Item* a, const Item* b) {
+        const Texture* ta = a->material ? a->material->mainTexture.get() : nullptr;
+        const Texture* tb = b->material ? b->material->mainTexture.get() : nullptr;
+        if (ta != tb) return ta < tb;
+        if (a->distance != b->distance) return a->distance < b->distance;
+        return a < b;
+    });
     auto emitItem = [&](Item& it) {
         Mesh& mesh = *it.mesh;
         const glm::vec4 color = it.material ? materialColor(*it.material) : glm::vec4(1.0f);
@@ -553,18 +560,12 @@ void Renderer::buildCamera(const CameraItem& ci, int cameraIndex, bool first, in
         c.count = static_cast<uint32_t>(m_indices.size()) - c.first;
         pushStreamCommand(c);
     };
-    // Opaque stream geometry merges per texture: group by texture, keeping front-to-back order
-    // within each group.
-    std::stable_sort(m_opaque.begin(), m_opaque.end(), [&](const Item* a, const Item* b) {
-        const Texture* ta = a->material ? a->material->mainTexture.get() : nullptr;
-        const Texture* tb = b->material ? b->material->mainTexture.get() : nullptr;
-        return ta < tb;
-    });
     for (Item* it : m_opaque) emitItem(*it);
 
     // Transparent meshes and particles: back to front.
     std::sort(m_sorted.begin(), m_sorted.end(), [](const TransparentRef& a, const TransparentRef& b) {
-        return a.distance > b.distance;
+        if (a.distance != b.distance) return a.distance > b.distance;
+        return a.kind != b.kind ? a.kind < b.kind : a.index < b.index;  // a fixed order for ties
     });
     const glm::mat4 inv = glm::inverse(view);
     const glm::vec3 right = glm::normalize(glm::vec3(inv[0])), up = glm::normalize(glm::vec3(inv[1]));
@@ -796,8 +797,10 @@ void Renderer::drawFrame(int width, int height) {
             m_uiRoot.push_back(false);
             collect(scene->root(i), glm::mat4(1.0f), root);
         }
-    std::stable_sort(m_cams.begin(), m_cams.end(),
-                     [](const CameraItem& a, const CameraItem& b) { return a.camera->depth < b.camera->depth; });
+    // By depth, keeping scene order between equal depths (an insertion sort: a few cameras,
+    // and no allocation as a stable sort would make).
+    for (size_t i = 1; i < m_cams.size(); ++i)
+        for (size_t j = i; j > 0 && m_cams[j].camera->depth < m_cams[j - 1].camera->depth; --j) std::swap(m_cams[j], m_cams[j - 1]);
     if (m_cams.empty()) {  // nothing looks at the scene: a plain sky-coloured frame
         Command c{Command::Kind::Clear};
         c.clearColor = c.clearDepth = true;
