@@ -3,6 +3,7 @@
 #include "scenario/RaceFixture.h"
 #include "engine/physics/Physics.h"
 #include <algorithm>
+#include <cmath>
 
 using namespace racetest;
 using game::Game;
@@ -103,8 +104,15 @@ TEST_F(RaceFlow, ACrashCostsALifeThenTheCarIsPutBackAndDrivesIn) {
     EXPECT_FLOAT_EQ(camera()->position().z, camZ);
     EXPECT_FLOAT_EQ(Game::moveSpeed().z, game()->baseCarSpeed.z * 0.5f);  // entry of ST_RESET
 
-    // The camera catches up with the car; then the car is reset upright in its start lane.
-    ASSERT_TRUE(runUntil([] { return state() == Game::ST_START; }, 90));
+    // The camera catches up with the car, which tumbles meanwhile; then the car is reset
+    // upright in its start lane.
+    float tumble = 0.0f;
+    ASSERT_TRUE(runUntil([&tumble] {
+        const float d = std::fabs(glm::dot(glm::normalize(car()->rotation()), Game::mycarInitRotation));
+        if (state() == Game::ST_RESET) tumble = std::max(tumble, 2.0f * std::acos(std::min(1.0f, d)) * 57.2958f);
+        return state() == Game::ST_START;
+    }, 90));
+    EXPECT_GT(tumble, 2.0f) << "degrees turned by the physics while the camera caught up";
     EXPECT_GE(camera()->position().z, camZ);
     EXPECT_FLOAT_EQ(car()->position().x, startPos.x);
     EXPECT_FLOAT_EQ(car()->position().y, startPos.y);
