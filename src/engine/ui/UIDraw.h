@@ -37,6 +37,11 @@ public:
     static void collect(std::vector<UIDrawCommand>& out);
     // The widgets of one UI tree, back to front, appended to `out`.
     static void collectTree(const Node* root, std::vector<UIDrawCommand>& out);
+
+    // Queues the list on the renderer's 2-D canvas.
+    static void paint(const std::vector<UIDrawCommand>& cmds);
+    // Makes the canvas draw the UI every drawn frame (done when a UI root wakes; idempotent).
+    static void installPainter();
 };
 
 }  // namespace engine

@@ -1,6 +1,7 @@
 #include "engine/ui/UIRoot.h"
 #include "engine/platform/Screen.h"
 #include "engine/ui/UICamera.h"
+#include "engine/ui/UIDraw.h"
 #include <algorithm>
 
 namespace engine {
@@ -46,6 +47,8 @@ glm::vec2 UIRoot::uiPosition(const Node* node) {
     if (!parent) return glm::vec2(node->localPosition());
     return uiPosition(parent) + uiScale(parent) * glm::vec2(node->localPosition());
 }
+
+void UIRoot::awake() { UIDraw::installPainter(); }
 
 UICamera* UIRoot::camera() const {
     return node() ? node()->getComponentInChildren<UICamera>(true) : nullptr;

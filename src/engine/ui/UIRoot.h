@@ -37,6 +37,7 @@ public:
     // The UI camera of this tree (the first one under the root), or none.
     UICamera* camera() const;
 
+    void awake() override;
     bool wantsUpdate() const override { return false; }
 };
 
