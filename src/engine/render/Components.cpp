@@ -22,7 +22,8 @@ Bounds MeshRenderer::bounds() const {
 // ---- Camera ---------------------------------------------------------------------------------
 
 Camera* Camera::main() {
-    std::vector<Camera*> cams;
+    static std::vector<Camera*> cams;  // reused: game code may ask every frame
+    cams.clear();
     findObjectsOfType<Camera>(cams);
     Camera* first = nullptr;
     for (Camera* c : cams) {

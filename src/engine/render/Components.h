@@ -20,6 +20,10 @@ public:
     bool wantsUpdate() const override { return false; }
 };
 
+// A camera draws the active mesh renderers and particle systems, in increasing depth. An
+// orthographic camera (the UI's) draws only the tree under its own root node, and perspective
+// cameras leave such a tree out, so UI geometry never shows in the 3-D view nor the world in
+// the UI. Orthographic near and far clips may be negative (the UI sits at the camera's depth).
 class Camera : public Component {
 public:
     float fieldOfView = 60.0f;  // vertical, degrees
@@ -46,6 +50,8 @@ public:
     bool wantsUpdate() const override { return false; }
 };
 
+// The scene's directional light (the first active one), shining along its node's forward axis.
+// Lit shaders ("Mobile/Diffuse", "iPhone/AlphaBlend_Color") add it to RenderSettings::ambient.
 class Light : public Component {
 public:
     glm::vec3 color{1.0f};
@@ -96,8 +102,9 @@ public:
     glm::vec4 startColor{1, 0.6f, 0.1f, 1}, endColor{1, 0.1f, 0.0f, 0};
     bool worldSpace = true;
     int maxParticles = 64;
+    // Drawn as camera-facing squares of the particle's size and colour, after the opaque scene.
     enum class Blend { Additive, Alpha };
-    Blend blend = Blend::Additive;  // drawn as camera-facing quads
+    Blend blend = Blend::Additive;
 
     void play();
     void stop();  // no new particles; living ones fade out

@@ -372,7 +372,8 @@ bool Display::closeRequested() { return st().closeRequested; }
 
 bool Display::paused() {
     const State& s = st();
-    return s.context && s.windowed && (s.hidden || s.minimized || s.focusLost);
+    // Hidden or minimized always pauses; losing focus unless the game runs in the background.
+    return s.context && s.windowed && (s.hidden || s.minimized || (s.focusLost && !Screen::runInBackground()));
 }
 
 void Display::pumpEvents() {

@@ -13,6 +13,10 @@ struct Texture;
 // Shaders are found by name; the renderer knows how to draw each registered name.
 // Built in: "Mobile/Diffuse" (lit, opaque), "Unlit/Color", "iPhone/AlphaBlend_Color"
 // (translucent, tinted by "_TintColor"), "Particles/Additive", "Skybox/Gradient".
+// Also "Particles/Alpha Blended" and "Unlit/Transparent" (unlit, alpha-blended).
+// Every shader draws vertex colour x "_Color" x "_MainTex" (offset by its texture offset); the
+// translucent ones multiply "_TintColor" in as well and take their alpha from the product.
+// The sky is drawn by the camera from RenderSettings; meshes given "Skybox/Gradient" are skipped.
 class Shader {
 public:
     static const Shader* find(const std::string& name);  // none for an unknown name
