@@ -2,12 +2,14 @@
 // race looks up: "Meshes" (the body's renderers and the hit box), "Gas" with the exhaust flames
 // ("Nos/NosParticle", "ExhaustFire") and the speed light ("Nos/LenLight"), and "Wheels".
 #include "content/race/RaceContent.h"
+#include "content/models/Models.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/Components.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Scene.h"
+#include <cstring>
 #include <memory>
 
 namespace content {
@@ -38,71 +40,37 @@ Node* meshNode(const char* name, Node* parent, engine::MeshPtr mesh, const glm::
     return n;
 }
 
-engine::ParticleSystem* flame(Node* n, const glm::vec4& start, const glm::vec4& end, float speed, float size) {
-    auto* ps = n->addComponent<engine::ParticleSystem>();
-    ps->playOnAwake = true;
-    ps->loop = true;
-    ps->emissionRate = 40.0f;
-    ps->startLifetime = 0.25f;
-    ps->startSpeed = speed;
-    ps->direction = glm::vec3(0, 0, -1);
-    ps->startSize = size;
-    ps->endSize = size * 0.2f;
-    ps->startColor = start;
-    ps->endColor = end;
-    return ps;
-}
-
 // The exhaust: a normal flame, a nitro flame and a speed light behind the car.
 void buildGas(Node* car, const CarLook& look) {
     Node* gas = Node::create("Gas", car);
     gas->setLocalPosition(glm::vec3(0.0f, 0.35f, -look.size.z * 0.5f - 0.1f));
     Node* exhaust = Node::create("ExhaustFire", gas);
-    flame(exhaust, glm::vec4(1.0f, 0.6f, 0.1f, 1.0f), glm::vec4(1.0f, 0.1f, 0.0f, 0.0f), 3.0f, 0.25f);
+    models::exhaust(*exhaust->addComponent<engine::ParticleSystem>());
     Node* nos = Node::create("Nos", gas);
     Node* particle = Node::create("NosParticle", nos);
-    flame(particle, glm::vec4(0.4f, 0.7f, 1.0f, 1.0f), glm::vec4(0.1f, 0.2f, 1.0f, 0.0f), 8.0f, 0.45f);
+    models::nitroFlame(*particle->addComponent<engine::ParticleSystem>());
     engine::MeshBuilder light;
     light.box(glm::vec3(0.0f, 0.0f, -1.5f), glm::vec3(look.size.x * 0.9f, 0.05f, 3.0f), glm::vec4(1.0f));
     Node* lenLight = meshNode("LenLight", nos, light.build(), glm::vec4(0.6f, 0.85f, 1.0f, 0.5f));
     lenLight->getComponent<engine::MeshRenderer>()->materials.front()->setShader(
         engine::Shader::find("Particles/Additive"));
+    models::speedLines(*lenLight->addComponent<engine::ParticleSystem>());
     // Off until the race switches the exhaust over.
     particle->setActive(false);
     lenLight->setActive(false);
 }
 
-void buildWheels(Node* car, const CarLook& look) {
-    Node* wheels = Node::create("Wheels", car);
-    const float x = look.size.x * 0.5f;
-    const float z = look.size.z * 0.32f;
-    const char* names[] = {"WheelFL", "WheelFR", "WheelRL", "WheelRR"};
-    const glm::vec3 at[] = {{-x, 0.35f, z}, {x, 0.35f, z}, {-x, 0.35f, -z}, {x, 0.35f, -z}};
-    for (int i = 0; i < 4; ++i) {
-        engine::MeshBuilder b;
-        b.cylinder(glm::vec3(0.0f), 0.35f, 0.3f, 0, 10, glm::vec4(1.0f));
-        Node* w = meshNode(names[i], wheels, b.build(), glm::vec4(0.12f, 0.12f, 0.12f, 1.0f));
-        w->setLocalPosition(at[i]);
-    }
-}
-
 // A player car: body and cabin under "Meshes" with the hit box, then exhaust and wheels.
 Node* buildCar(const char* name, Node* parent, const CarLook& look) {
     Node* car = Node::create(name, parent);
-    Node* meshes = Node::create("Meshes", car);
-    engine::MeshBuilder body;
-    body.wedge(glm::vec3(0.0f, 0.35f + look.size.y * 0.25f, 0.0f),
-               glm::vec3(look.size.x, look.size.y * 0.5f, look.size.z), look.size.y * 0.35f, glm::vec4(1.0f));
-    meshNode("Body", meshes, body.build(), look.body);
-    engine::MeshBuilder cabin;
-    cabin.box(glm::vec3(0.0f, 0.35f + look.size.y * 0.72f, -look.size.z * 0.1f),
-              glm::vec3(look.size.x * 0.8f, look.size.y * 0.45f, look.cabinLength), glm::vec4(1.0f));
-    meshNode("Cabin", meshes, cabin.build(), look.trim);
+    // "MyCarN" is car N: its model makes "Meshes" (the body), "Wheels" and the night beams.
+    const char last = name[std::strlen(name) - 1];
+    models::playerCar(car, last - '0');
+    Node* meshes = car->find("Meshes");
     auto* box = meshes->addComponent<engine::BoxCollider>();
     box->setCenter(glm::vec3(0.0f, 0.35f + look.size.y * 0.5f, 0.0f));
     box->setSize(glm::vec3(look.size.x, look.size.y, look.size.z));
     buildGas(car, look);
-    buildWheels(car, look);
     return car;
 }
 
@@ -125,24 +93,13 @@ Node* buildPlayerCar3(Node* parent) {
 // "Effects/CarEffect": the coin ("Gold") and power-up ("Item") pickup sparkles.
 Node* buildCarEffect(Node* parent) {
     Node* fx = Node::create("CarEffect", parent);
-    auto sparkle = [fx](const char* name, const glm::vec4& color) {
+    auto sparkle = [fx](const char* name, void (*look)(engine::ParticleSystem&)) {
         Node* n = Node::create(name, fx);
         auto* ps = n->addComponent<engine::ParticleSystem>();
-        ps->loop = false;
-        ps->duration = 0.3f;
-        ps->burst = 12;
-        ps->emissionRate = 0.0f;
-        ps->startLifetime = 0.4f;
-        ps->startSpeed = 4.0f;
-        ps->direction = glm::vec3(0, 1, 0);
-        ps->spread = 1.2f;
-        ps->startSize = 0.4f;
-        ps->endSize = 0.05f;
-        ps->startColor = color;
-        ps->endColor = glm::vec4(color.r, color.g, color.b, 0.0f);
+        look(*ps);
     };
-    sparkle("Gold", glm::vec4(1.0f, 0.85f, 0.1f, 1.0f));
-    sparkle("Item", glm::vec4(0.4f, 1.0f, 0.9f, 1.0f));
+    sparkle("Gold", models::coinSparkle);
+    sparkle("Item", models::powerUpBurst);
     return fx;
 }
 
@@ -150,15 +107,8 @@ Node* buildCarEffect(Node* parent) {
 Node* buildCoinEffect(Node* parent) {
     Node* fx = Node::create("E_COIN", parent);
     auto* ps = fx->addComponent<engine::ParticleSystem>();
-    ps->loop = false;
+    models::coinSparkle(*ps);
     ps->playOnAwake = true;
-    ps->burst = 8;
-    ps->emissionRate = 0.0f;
-    ps->startLifetime = 0.5f;
-    ps->startSpeed = 2.0f;
-    ps->direction = glm::vec3(0, 1, 0);
-    ps->startColor = glm::vec4(1.0f, 0.85f, 0.1f, 1.0f);
-    ps->endColor = glm::vec4(1.0f, 0.85f, 0.1f, 0.0f);
     return fx;
 }
 

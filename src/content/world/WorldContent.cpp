@@ -1,4 +1,5 @@
 #include "content/world/WorldContent.h"
+#include "content/models/Models.h"
 #include "engine/audio/Audio.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/Components.h"
@@ -14,8 +15,8 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
-using engine::MeshBuilder;
 using engine::Node;
 using glm::vec3;
 using glm::vec4;
@@ -25,12 +26,6 @@ namespace content {
 namespace {
 
 // ---- Small model helpers -----------------------------------------------------------------------
-
-void attachMesh(Node* n, MeshBuilder& b, const char* shader = "Mobile/Diffuse") {
-    auto* mr = n->addComponent<engine::MeshRenderer>();
-    mr->mesh = b.build();
-    mr->materials.push_back(std::make_shared<engine::Material>(engine::Shader::find(shader)));
-}
 
 engine::BoxCollider* addBox(Node* n, const vec3& center, const vec3& size, bool trigger) {
     auto* box = n->addComponent<engine::BoxCollider>();
@@ -49,39 +44,11 @@ struct CarLook {
     vec4 roof;
 };
 
-constexpr vec4 kGlass{0.15f, 0.2f, 0.28f, 1.0f};
-constexpr vec4 kTyre{0.08f, 0.08f, 0.08f, 1.0f};
-constexpr vec4 kLamp{1.0f, 0.95f, 0.7f, 1.0f};
-constexpr vec4 kTailLamp{0.85f, 0.05f, 0.05f, 1.0f};
-
-// A body on four wheels: lower box, cabin, lamps. The model's origin is on the road, centred.
-void carBody(MeshBuilder& b, const CarLook& look) {
-    const vec3 s = look.size;
-    const float lower = s.y * 0.55f;
-    b.box(vec3(0, 0.35f + lower * 0.5f, 0), vec3(s.x, lower, s.z), look.body);
-    b.wedge(vec3(0, 0.35f + lower + (s.y - lower) * 0.5f, -s.z * 0.08f), vec3(s.x * 0.86f, s.y - lower, s.z * 0.55f),
-            (s.y - lower) * 0.7f, look.roof);
-    b.box(vec3(0, 0.35f + lower + (s.y - lower) * 0.45f, s.z * 0.2f + 0.01f), vec3(s.x * 0.8f, (s.y - lower) * 0.6f, 0.05f),
-          kGlass);
-    for (float x : {-s.x * 0.35f, s.x * 0.35f}) {
-        b.box(vec3(x, 0.35f + lower * 0.6f, s.z * 0.5f + 0.02f), vec3(s.x * 0.2f, 0.2f, 0.05f), kLamp);
-        b.box(vec3(x, 0.35f + lower * 0.6f, -s.z * 0.5f - 0.02f), vec3(s.x * 0.2f, 0.2f, 0.05f), kTailLamp);
-    }
-}
-
+// The wheel spinner turns the model's four wheels (under "Wheels").
 void carWheels(Node* car, const vec3& s) {
     auto* spinner = car->addComponent<game::CarWheel>();
-    const float r = 0.42f;
-    int i = 0;
-    for (float z : {s.z * 0.32f, -s.z * 0.32f})
-        for (float x : {-s.x * 0.5f, s.x * 0.5f}) {
-            Node* w = Node::create("Wheel" + std::to_string(i++), car);
-            w->setLocalPosition(vec3(x, r, z));
-            MeshBuilder b;
-            b.cylinder(vec3(0), r, 0.3f, 0, 10, kTyre);
-            attachMesh(w, b);
-            spinner->wheels.emplace_back(w);
-        }
+    if (Node* holder = car->find("Wheels"))
+        for (size_t i = 0; i < holder->childCount(); ++i) spinner->wheels.emplace_back(holder->child(i));
 }
 
 // A trigger volume along both sides of a car: the player's car leaving it has passed close by.
@@ -94,9 +61,12 @@ void nearMissVolume(Node* car, const vec3& size) {
 
 Node* buildTrafficCar(Node* parent, const CarLook& look) {
     Node* car = Node::create(look.name, parent);
-    MeshBuilder b;
-    carBody(b, look);
-    attachMesh(car, b);
+    const std::string_view n = look.name;
+    const int kind = n == "Car_Green" ? game::Global::CAR_GREEN
+                     : n == "Car_Pika" ? game::Global::CAR_PIKA
+                     : n == "Car_Yellow" ? game::Global::CAR_YELLOW
+                                         : game::Global::CAR_BLUE;
+    models::trafficCar(car, kind);
     carWheels(car, look.size);
     addBox(car, vec3(0, 0.35f + look.size.y * 0.5f, 0), vec3(look.size.x, look.size.y + 0.35f, look.size.z), false);
     nearMissVolume(car, look.size);
@@ -107,17 +77,7 @@ Node* buildTrafficCar(Node* parent, const CarLook& look) {
 Node* buildTanker(Node* parent) {
     const vec3 s{2.5f, 2.8f, 8.5f};
     Node* car = Node::create("Car_Oil", parent);
-    MeshBuilder b;
-    b.box(vec3(0, 0.6f, 0), vec3(s.x * 0.9f, 0.4f, s.z), vec4(0.2f, 0.2f, 0.22f, 1));
-    b.box(vec3(0, 1.6f, s.z * 0.5f - 1.1f), vec3(s.x, 2.0f, 2.2f), vec4(0.9f, 0.45f, 0.1f, 1));
-    b.box(vec3(0, 2.0f, s.z * 0.5f + 0.01f), vec3(s.x * 0.8f, 0.7f, 0.05f), kGlass);
-    b.cylinder(vec3(0, 1.85f, -1.0f), 1.05f, s.z - 2.6f, 2, 12, vec4(0.85f, 0.85f, 0.88f, 1));
-    b.box(vec3(0, 1.85f, -1.0f), vec3(0.1f, 2.2f, 0.3f), vec4(0.9f, 0.45f, 0.1f, 1));
-    for (float x : {-s.x * 0.35f, s.x * 0.35f}) {
-        b.box(vec3(x, 1.0f, s.z * 0.5f + 0.02f), vec3(0.4f, 0.2f, 0.05f), kLamp);
-        b.box(vec3(x, 1.0f, -s.z * 0.5f - 0.02f), vec3(0.4f, 0.2f, 0.05f), kTailLamp);
-    }
-    attachMesh(car, b);
+    models::trafficCar(car, game::Global::CAR_OIL);
     carWheels(car, s);
     addBox(car, vec3(0, s.y * 0.5f + 0.2f, 0), vec3(s.x, s.y, s.z), false);
     nearMissVolume(car, s);
@@ -143,57 +103,31 @@ Node* itemNode(Node* parent, const char* name, const vec3& colliderSize) {
 
 Node* buildCoin(Node* parent) {
     Node* n = itemNode(parent, "Coin", vec3(1.6f, 1.6f, 1.0f));
-    MeshBuilder b;
-    b.cylinder(vec3(0), 0.7f, 0.18f, 2, 14, vec4(1.0f, 0.82f, 0.1f, 1));
-    b.cylinder(vec3(0), 0.45f, 0.22f, 2, 14, vec4(0.95f, 0.65f, 0.05f, 1));
-    attachMesh(n, b);
+    models::coin(n);
     return n;
 }
 
 Node* buildMagnet(Node* parent) {
     Node* n = itemNode(parent, "Magnet", vec3(2.0f, 2.0f, 1.2f));
-    MeshBuilder b;
-    const vec4 red{0.9f, 0.1f, 0.1f, 1}, steel{0.85f, 0.85f, 0.9f, 1};
-    b.box(vec3(0, -0.6f, 0), vec3(1.6f, 0.4f, 0.5f), red);
-    b.box(vec3(-0.6f, 0.05f, 0), vec3(0.4f, 0.9f, 0.5f), red);
-    b.box(vec3(0.6f, 0.05f, 0), vec3(0.4f, 0.9f, 0.5f), red);
-    b.box(vec3(-0.6f, 0.7f, 0), vec3(0.4f, 0.4f, 0.5f), steel);
-    b.box(vec3(0.6f, 0.7f, 0), vec3(0.4f, 0.4f, 0.5f), steel);
-    attachMesh(n, b);
+    models::magnet(n);
     return n;
 }
 
 Node* buildShield(Node* parent) {
     Node* n = itemNode(parent, "Hiding", vec3(2.0f, 2.2f, 1.0f));
-    MeshBuilder b;
-    b.box(vec3(0, 0.2f, 0), vec3(1.6f, 1.2f, 0.3f), vec4(0.2f, 0.6f, 1.0f, 1));
-    b.wedge(vec3(0, -0.7f, 0), vec3(1.2f, 0.6f, 0.3f), 0.1f, vec4(0.2f, 0.6f, 1.0f, 1));
-    b.box(vec3(0, 0.2f, 0.16f), vec3(0.3f, 1.0f, 0.05f), vec4(1, 1, 1, 1));
-    attachMesh(n, b);
+    models::shield(n);
     return n;
 }
 
 Node* buildHeart(Node* parent) {
     Node* n = itemNode(parent, "Life", vec3(2.0f, 2.0f, 1.0f));
-    MeshBuilder b;
-    const vec4 pink{1.0f, 0.2f, 0.35f, 1};
-    b.cylinder(vec3(-0.4f, 0.35f, 0), 0.5f, 0.4f, 2, 12, pink);
-    b.cylinder(vec3(0.4f, 0.35f, 0), 0.5f, 0.4f, 2, 12, pink);
-    b.box(vec3(0, -0.15f, 0), vec3(1.0f, 0.8f, 0.4f), pink);
-    b.box(vec3(0, -0.55f, 0), vec3(0.5f, 0.4f, 0.4f), pink);
-    attachMesh(n, b);
+    models::heart(n);
     return n;
 }
 
 Node* buildObstacle(Node* parent) {
     Node* n = itemNode(parent, "Obstacle", vec3(3.0f, 1.4f, 0.8f));
-    MeshBuilder b;
-    for (int i = 0; i < 4; ++i)
-        b.box(vec3(-1.125f + 0.75f * i, 0.2f, 0), vec3(0.75f, 0.5f, 0.5f),
-              i % 2 ? vec4(1, 1, 1, 1) : vec4(1.0f, 0.35f, 0.0f, 1));
-    b.box(vec3(-1.2f, -0.4f, 0), vec3(0.15f, 0.8f, 0.15f), vec4(0.3f, 0.3f, 0.3f, 1));
-    b.box(vec3(1.2f, -0.4f, 0), vec3(0.15f, 0.8f, 0.15f), vec4(0.3f, 0.3f, 0.3f, 1));
-    attachMesh(n, b);
+    models::obstacle(n, -kItemRest.y);  // standing on the road below the item
     return n;
 }
 
@@ -202,14 +136,7 @@ Node* buildObstacle(Node* parent) {
 Node* buildSpeedPad(Node* parent) {
     Node* n = Node::create(game::Global::SPEED_ITEM_NAME, parent);
     n->setPosition(vec3(0.0f, 0.02f, -1000.0f));
-    MeshBuilder b;
-    b.box(vec3(0, 0.03f, 0), vec3(4.0f, 0.06f, 6.0f), vec4(0.1f, 0.1f, 0.15f, 1));
-    for (int i = 0; i < 3; ++i) {
-        const float z = -1.8f + 1.8f * i;
-        b.wedge(vec3(-0.7f, 0.08f, z), vec3(1.2f, 0.05f, 1.0f), 0.05f, vec4(0.1f, 1.0f, 0.9f, 1));
-        b.wedge(vec3(0.7f, 0.08f, z), vec3(1.2f, 0.05f, 1.0f), 0.05f, vec4(0.1f, 1.0f, 0.9f, 1));
-    }
-    attachMesh(n, b, "Unlit/Color");
+    models::speedPad(n);
     addBox(n, vec3(0, 1.0f, 0), vec3(4.0f, 2.0f, 6.0f), true);
     n->addComponent<game::SpeedItem>();
     return n;
@@ -218,7 +145,6 @@ Node* buildSpeedPad(Node* parent) {
 // ---- Road segments --------------------------------------------------------------------------------
 
 constexpr float kRoadPieceLength = 500.0f;  // one "Road" piece; a segment has two
-constexpr float kRoadHalfWidth = 10.0f;
 constexpr float kGroundHalfWidth = 80.0f;
 
 struct SceneryLook {
@@ -236,61 +162,6 @@ const SceneryLook kKinds[game::Global::MAX_SCENE_NUM] = {
     {"Scene_Coast", {0.95f, 0.88f, 0.6f, 1}, {0.1f, 0.45f, 0.85f, 1}, {0.2f, 0.5f, 0.2f, 1}, 3},
 };
 
-void roadSurface(MeshBuilder& b, float length) {
-    const vec4 asphalt{0.22f, 0.22f, 0.25f, 1}, line{0.95f, 0.95f, 0.9f, 1}, edge{0.95f, 0.8f, 0.1f, 1};
-    b.box(vec3(0, -0.05f, 0), vec3(kRoadHalfWidth * 2, 0.1f, length), asphalt);
-    for (float x : {-kRoadHalfWidth + 0.4f, kRoadHalfWidth - 0.4f}) b.box(vec3(x, 0.01f, 0), vec3(0.25f, 0.02f, length), edge);
-    // Dashes between the lanes.
-    for (float z = -length * 0.5f + 3.0f; z < length * 0.5f; z += 12.0f)
-        for (float x : {-3.25f, 3.25f}) b.box(vec3(x, 0.01f, z), vec3(0.25f, 0.02f, 5.0f), line);
-}
-
-void scenery(MeshBuilder& b, const SceneryLook& look, float length, int seed) {
-    b.box(vec3(-(kRoadHalfWidth + kGroundHalfWidth) * 0.5f, -0.08f, 0), vec3(kGroundHalfWidth - kRoadHalfWidth, 0.1f, length),
-          look.ground);
-    b.box(vec3((kRoadHalfWidth + kGroundHalfWidth) * 0.5f, -0.08f, 0), vec3(kGroundHalfWidth - kRoadHalfWidth, 0.1f, length),
-          look.style == 3 ? look.propA : look.ground);
-    // A cheap deterministic scatter so both pieces of a kind differ a little.
-    uint32_t h = 2166136261u ^ static_cast<uint32_t>(seed * 16777619u);
-    auto rnd = [&h] {
-        h ^= h << 13;
-        h ^= h >> 17;
-        h ^= h << 5;
-        return (h % 1000) / 1000.0f;
-    };
-    const float step = look.style == 0 ? 25.0f : 18.0f;
-    for (float z = -length * 0.5f + step * 0.5f; z < length * 0.5f - step * 0.5f; z += step) {
-        for (int side = -1; side <= 1; side += 2) {
-            if (look.style == 3 && side > 0) continue;  // the sea
-            const float x = side * (kRoadHalfWidth + 5.0f + rnd() * 25.0f);
-            switch (look.style) {
-                case 0: {
-                    const float hgt = 8.0f + rnd() * 30.0f;
-                    b.box(vec3(x, hgt * 0.5f, z), vec3(10.0f + rnd() * 6.0f, hgt, 14.0f + rnd() * 6.0f),
-                          rnd() < 0.5f ? look.propA : look.propB);
-                    break;
-                }
-                case 1:
-                    b.box(vec3(x, 1.0f, z), vec3(0.5f, 2.0f, 0.5f), look.propB);
-                    b.box(vec3(x, 3.2f, z), vec3(2.8f, 2.6f, 2.8f), look.propA);
-                    break;
-                case 2:
-                    if (rnd() < 0.5f) {
-                        b.box(vec3(x, 1.0f + rnd(), z), vec3(3.0f + rnd() * 3, 2.0f + rnd() * 2, 3.0f), look.propA);
-                    } else {
-                        b.box(vec3(x, 1.5f, z), vec3(0.6f, 3.0f, 0.6f), look.propB);
-                        b.box(vec3(x + 0.6f, 1.8f, z), vec3(0.6f, 0.3f, 0.4f), look.propB);
-                    }
-                    break;
-                default:
-                    b.box(vec3(x, 2.5f, z), vec3(0.4f, 5.0f, 0.4f), vec4(0.5f, 0.35f, 0.2f, 1));
-                    b.box(vec3(x, 5.2f, z), vec3(3.0f, 0.4f, 3.0f), look.propB);
-                    break;
-            }
-        }
-    }
-}
-
 // A "Road" piece: its "Object" child carries the mesh that gives the piece its length, and the
 // piece carries the ground the crashed car lands on.
 Node* roadPiece(Node* segment, const SceneryLook& look, float localZ, int seed) {
@@ -298,10 +169,10 @@ Node* roadPiece(Node* segment, const SceneryLook& look, float localZ, int seed) 
     road->setLocalPosition(vec3(0, 0, localZ));
     addBox(road, vec3(0, -0.5f, 0), vec3(kGroundHalfWidth * 2, 1.0f, kRoadPieceLength), false);
     Node* object = Node::create("Object", road);
-    MeshBuilder b;
-    roadSurface(b, kRoadPieceLength);
-    scenery(b, look, kRoadPieceLength, seed);
-    attachMesh(object, b);
+    models::roadSurface(object, kRoadPieceLength);
+    // The look's style picks the scenery: city blocks, fields with trees, desert, coast.
+    static const int kSceneryOf[4] = {1, 0, 3, 2};
+    models::roadScenery(road, kSceneryOf[look.style & 3], kRoadPieceLength, seed);
     return road;
 }
 
@@ -381,13 +252,7 @@ Node* buildPoliceCar(Node* parent) {
     Node* car = Node::create("PoliceCar", parent);
     // Off the road until its first appearance: the first registry walk finds it behind the camera.
     car->setPosition(vec3(0, 0, -1000.0f));
-    MeshBuilder b;
-    carBody(b, CarLook{"PoliceCar", s, {0.95f, 0.95f, 0.95f, 1}, {0.08f, 0.08f, 0.1f, 1}});
-    b.box(vec3(-0.35f, 0.35f + s.y + 0.12f, -0.3f), vec3(0.6f, 0.2f, 0.4f), vec4(1.0f, 0.1f, 0.1f, 1));
-    b.box(vec3(0.35f, 0.35f + s.y + 0.12f, -0.3f), vec3(0.6f, 0.2f, 0.4f), vec4(0.1f, 0.3f, 1.0f, 1));
-    b.box(vec3(s.x * 0.5f + 0.01f, 0.9f, 0), vec3(0.03f, 0.35f, s.z * 0.7f), vec4(0.1f, 0.2f, 0.6f, 1));
-    b.box(vec3(-s.x * 0.5f - 0.01f, 0.9f, 0), vec3(0.03f, 0.35f, s.z * 0.7f), vec4(0.1f, 0.2f, 0.6f, 1));
-    attachMesh(car, b);
+    models::policeCar(car);  // body, wheels, beams and the flashing "LightBar"
     carWheels(car, s);
     addBox(car, vec3(0, 0.35f + s.y * 0.5f, 0), vec3(s.x, s.y + 0.35f, s.z), false);
     auto* siren = car->addComponent<engine::AudioSource>();
