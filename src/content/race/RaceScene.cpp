@@ -1,6 +1,8 @@
 // The race scene "Game": the race camera carrying the race controller, the road, the police car,
 // a light, and the HUD whose start registers the race mediator and so starts the race.
 #include "content/race/RaceContent.h"
+#include "content/ui/HudContent.h"
+#include "content/ui/UIBuild.h"
 #include "content/world/WorldContent.h"
 #include "engine/render/Components.h"
 #include "engine/scene/Node.h"
@@ -46,9 +48,10 @@ void buildRaceScene() {
     game->cameraSet.angle = glm::vec3(12.0f, 0.0f, 0.0f);  // looks slightly down the road
     game->policeCar = police;
 
-    Node* hud = Node::create("GameUI");
-    hud->setTag("GameUIRoot");
-    hud->addComponent<game::GameUI>();
+    // The race's UI tree: the HUD, and the race dialogs in front of it. The root is not named
+    // "UIRoot", so the dialogs' popup layer never switches the HUD's input off.
+    Node* uiRoot = ui::buildUIRoot("GameUIRoot", "GameUIRoot");
+    buildHud(uiRoot);
 }
 
 }  // namespace content
