@@ -163,6 +163,29 @@ TEST_F(RenderSmoke, LargeMeshesMirroredModelsAndEditedMeshes) {
     EXPECT_TRUE(near(img.atWorld(*s.camera, boxFace), glm::vec3(0, 0.5f, 0), 0.05f));
 }
 
+TEST_F(RenderSmoke, TexturesAndTheirOffsetShowOnMeshes) {
+    rendertest::Scene s = rendertest::build();
+    s.redBox->setActive(false);
+    Node* sign = Node::create("Sign");
+    auto* r = sign->addComponent<MeshRenderer>();
+    MeshBuilder b;
+    r->mesh = b.quad({-1, 0, 3}, {-1, 2, 3}, {1, 2, 3}, {1, 0, 3}).build();
+    auto m = std::make_shared<Material>(Shader::find("Unlit/Color"));
+    m->mainTexture = Texture::fromPixels(2, 1, {255, 0, 0, 255, 0, 255, 0, 255});  // red | green
+    m->mainTexture->smooth = false;
+    m->mainTexture->repeat = true;
+    r->materials.push_back(m);
+    const glm::vec3 left(-0.5f, 1, 3), right(0.5f, 1, 3);
+    Image img = rendertest::draw();
+    EXPECT_TRUE(near(img.atWorld(*s.camera, left), glm::vec3(1, 0, 0), 0.02f));
+    EXPECT_TRUE(near(img.atWorld(*s.camera, right), glm::vec3(0, 1, 0), 0.02f));
+    m->setTextureOffset("_MainTex", glm::vec2(0.5f, 0));  // an animated texture steps its offset
+    m->setColor(glm::vec4(1, 1, 1, 1));
+    img = rendertest::draw();
+    EXPECT_TRUE(near(img.atWorld(*s.camera, left), glm::vec3(0, 1, 0), 0.02f));
+    EXPECT_TRUE(near(img.atWorld(*s.camera, right), glm::vec3(1, 0, 0), 0.02f));
+}
+
 TEST_F(RenderSmoke, ParticlesAddLightInFrontOfTheScene) {
     rendertest::Scene s = rendertest::build();
     Node* fx = Node::create("Sparks");

@@ -57,7 +57,11 @@ uniform sampler2D uTex;
 uniform vec3 uFogColor;
 out vec4 fragColor;
 void main() {
+#ifdef TEXTURED
     vec4 c = texture(uTex, vUv) * vColor;
+#else
+    vec4 c = vColor;
+#endif
     fragColor = vec4(mix(c.rgb, uFogColor, vFog), c.a);
 }
 )";
@@ -77,7 +81,7 @@ void main() {
     vec3 dir = normalize(w.xyz / w.w - uCamPos);
     float t = sqrt(clamp(dir.y / 0.6, 0.0, 1.0));
     vColor = mix(uHorizon, uTop, t);
-    gl_Position = vec4(x, y, 0.0, 1.0);
+    gl_Position = vec4(x, y, 1.0, 1.0);  // on the far plane: drawn only where nothing else is
 }
 )";
 
@@ -106,9 +110,9 @@ uint32_t compile(GLenum type, const std::string& src) {
     return s;
 }
 
-uint32_t link(bool gles, const char* vs, const char* fs) {
+uint32_t link(bool gles, const char* vs, const char* fs, const char* defines = "") {
     const std::string header = gles ? "#version 300 es\nprecision highp float;\nprecision highp int;\n" : "#version 330 core\n";
-    const std::string fsHeader = gles ? "#version 300 es\nprecision mediump float;\n" : "#version 330 core\n";
+    const std::string fsHeader = std::string(gles ? "#version 300 es\nprecision mediump float;\n" : "#version 330 core\n") + defines;
     const uint32_t v = compile(GL_VERTEX_SHADER, header + vs);
     const uint32_t f = compile(GL_FRAGMENT_SHADER, fsHeader + fs);
     if (!v || !f) {
@@ -203,26 +207,29 @@ struct Frustum {
 
 bool Renderer::init(bool gles) {
     m_gles = gles;
-    m_program = link(gles, kMeshVS, kMeshFS);
+    m_mesh[0].id = link(gles, kMeshVS, kMeshFS, "#define TEXTURED 1\n");
+    m_mesh[1].id = link(gles, kMeshVS, kMeshFS);
     m_skyProgram = link(gles, kSkyVS, kSkyFS);
-    if (!m_program || !m_skyProgram) {
+    if (!m_mesh[0].id || !m_mesh[1].id || !m_skyProgram) {
         shutdown();
         return false;
     }
-    auto loc = [&](const char* n) { return glGetUniformLocation(m_program, n); };
-    u_viewProj = loc("uViewProj");
-    u_model = loc("uModel");
-    u_normalMat = loc("uNormalMat");
-    u_color = loc("uColor");
-    u_uvOffset = loc("uUvOffset");
-    u_lit = loc("uLit");
-    u_lightDir = loc("uLightDir");
-    u_lightColor = loc("uLightColor");
-    u_ambient = loc("uAmbient");
-    u_camPos = loc("uCamPos");
-    u_fog = loc("uFog");
-    u_fogColor = loc("uFogColor");
-    u_tex = loc("uTex");
+    for (MeshProgram& p : m_mesh) {
+        auto loc = [&](const char* n) { return glGetUniformLocation(p.id, n); };
+        p.viewProj = loc("uViewProj");
+        p.model = loc("uModel");
+        p.normalMat = loc("uNormalMat");
+        p.color = loc("uColor");
+        p.uvOffset = loc("uUvOffset");
+        p.lit = loc("uLit");
+        p.lightDir = loc("uLightDir");
+        p.lightColor = loc("uLightColor");
+        p.ambient = loc("uAmbient");
+        p.camPos = loc("uCamPos");
+        p.fog = loc("uFog");
+        p.fogColor = loc("uFogColor");
+        p.tex = loc("uTex");
+    }
     s_invViewProj = glGetUniformLocation(m_skyProgram, "uInvViewProj");
     s_camPos = glGetUniformLocation(m_skyProgram, "uCamPos");
     s_top = glGetUniformLocation(m_skyProgram, "uTop");
@@ -254,14 +261,17 @@ bool Renderer::init(bool gles) {
 
 void Renderer::shutdown() {
     gpu::setReleaser(nullptr);
-    if (m_program) glDeleteProgram(m_program);
+    for (MeshProgram& p : m_mesh) {
+        if (p.id) glDeleteProgram(p.id);
+        p = MeshProgram();
+    }
     if (m_skyProgram) glDeleteProgram(m_skyProgram);
     if (m_streamVao) glDeleteVertexArrays(1, &m_streamVao);
     if (m_emptyVao) glDeleteVertexArrays(1, &m_emptyVao);
     if (m_streamVbo) glDeleteBuffers(1, &m_streamVbo);
     if (m_streamIbo) glDeleteBuffers(1, &m_streamIbo);
     if (m_whiteTexture) glDeleteTextures(1, &m_whiteTexture);
-    m_program = m_skyProgram = m_streamVao = m_emptyVao = m_streamVbo = m_streamIbo = m_whiteTexture = 0;
+    m_skyProgram = m_streamVao = m_emptyVao = m_streamVbo = m_streamIbo = m_whiteTexture = 0;
     // Ids held by meshes and textures now belong to a dead context; the next context's
     // generation tells the renderer to upload them again.
     gpu::newContextGeneration();
@@ -482,12 +492,8 @@ void Renderer::buildCamera(const CameraItem& ci, int cameraIndex, bool first, in
         c.clearColor = flags == Camera::ClearFlags::SolidColor;
         c.clearValue = cam.clearColor;
         m_commands.push_back(c);
-        if (flags == Camera::ClearFlags::Skybox) {
-            Command s{Command::Kind::Sky};
-            s.camera = cameraIndex;
-            m_commands.push_back(s);
-        }
     }
+    const bool sky = flags == Camera::ClearFlags::Skybox;
 
     // What this camera sees: the UI's camera its own tree only, the others everything else.
     const Frustum frustum(cd.viewProj);
@@ -561,6 +567,11 @@ void Renderer::buildCamera(const CameraItem& ci, int cameraIndex, bool first, in
         pushStreamCommand(c);
     };
     for (Item* it : m_opaque) emitItem(*it);
+    if (sky) {  // after the opaque scene: only the pixels it left uncovered are shaded
+        Command c{Command::Kind::Sky};
+        c.camera = cameraIndex;
+        m_commands.push_back(c);
+    }
 
     // Transparent meshes and particles: back to front.
     std::sort(m_sorted.begin(), m_sorted.end(), [](const TransparentRef& a, const TransparentRef& b) {
@@ -652,15 +663,17 @@ void Renderer::execute(int width, int height) {
     if (ibytes) glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(ibytes), m_indices.data());
 
     glViewport(0, 0, width, height);
-    glUseProgram(m_program);
-    glUniform1i(u_tex, 0);
     glActiveTexture(GL_TEXTURE0);
-    glUniform3fv(u_lightDir, 1, glm::value_ptr(m_lightDir));
-    glUniform3fv(u_lightColor, 1, glm::value_ptr(m_lightColor));
-    glUniform3fv(u_ambient, 1, glm::value_ptr(RenderSettings::ambient));
+    for (const MeshProgram& p : m_mesh) {  // what stays the same all frame
+        glUseProgram(p.id);
+        glUniform1i(p.tex, 0);
+        glUniform3fv(p.lightDir, 1, glm::value_ptr(m_lightDir));
+        glUniform3fv(p.lightColor, 1, glm::value_ptr(m_lightColor));
+        glUniform3fv(p.ambient, 1, glm::value_ptr(RenderSettings::ambient));
+    }
     const glm::vec3 fogColor = RenderSettings::fogColor;
-    int currentCam = -2;
-    int currentProgram = 0;  // 0 mesh, 1 sky
+    int cameraOf[2] = {-2, -2};  // the camera each mesh program was last set up for
+    int currentProgram = -1;     // 0, 1 the mesh programs, 2 the sky
     Blend currentBlend = Blend::Opaque;
     bool blendOn = false;
     glDisable(GL_BLEND);
@@ -690,36 +703,38 @@ void Renderer::execute(int width, int height) {
         }
         if (c.kind == Command::Kind::Sky) {
             glUseProgram(m_skyProgram);
-            currentProgram = 1;
+            currentProgram = 2;
             glUniformMatrix4fv(s_invViewProj, 1, GL_FALSE, glm::value_ptr(cd->invViewProj));
             glUniform3fv(s_camPos, 1, glm::value_ptr(cd->position));
             glUniform3fv(s_top, 1, glm::value_ptr(RenderSettings::skyTop));
             glUniform3fv(s_horizon, 1, glm::value_ptr(RenderSettings::skyHorizon));
-            glDisable(GL_DEPTH_TEST);
+            glEnable(GL_DEPTH_TEST);  // drawn after the opaque scene, only where it left the far depth
             glDepthMask(GL_FALSE);
             glDisable(GL_BLEND);
             blendOn = false;
             glDisable(GL_CULL_FACE);
+            glDisable(GL_SCISSOR_TEST);
             glBindVertexArray(m_emptyVao);
             glDrawArrays(GL_TRIANGLE_STRIP, 0, kSkyVertices);
             ++m_drawCalls;
             continue;
         }
-        if (currentProgram != 0) {
-            glUseProgram(m_program);
-            currentProgram = 0;
-            currentCam = -2;
+        const int progIndex = c.texture && c.texture != m_whiteTexture ? 0 : 1;
+        const MeshProgram& P = m_mesh[progIndex];
+        if (currentProgram != progIndex) {
+            glUseProgram(P.id);
+            currentProgram = progIndex;
         }
-        if (c.camera != currentCam) {
-            currentCam = c.camera;
-            glUniformMatrix4fv(u_viewProj, 1, GL_FALSE, glm::value_ptr(cd->viewProj));
-            glUniform3fv(u_camPos, 1, glm::value_ptr(cd->position));
+        if (c.camera != cameraOf[progIndex]) {
+            cameraOf[progIndex] = c.camera;
+            glUniformMatrix4fv(P.viewProj, 1, GL_FALSE, glm::value_ptr(cd->viewProj));
+            glUniform3fv(P.camPos, 1, glm::value_ptr(cd->position));
         }
         // Fog: additive geometry fades to black, everything else to the fog colour.
         const bool fog = c.fog && cd->fog;
-        glUniform3f(u_fog, RenderSettings::fogStart, RenderSettings::fogEnd, fog ? 1.0f : 0.0f);
+        glUniform3f(P.fog, RenderSettings::fogStart, RenderSettings::fogEnd, fog ? 1.0f : 0.0f);
         const glm::vec3 fc = c.blend == Blend::Additive ? glm::vec3(0.0f) : fogColor;
-        glUniform3fv(u_fogColor, 1, glm::value_ptr(fc));
+        glUniform3fv(P.fogColor, 1, glm::value_ptr(fc));
         if (c.blend == Blend::Opaque) {
             if (blendOn) glDisable(GL_BLEND);
             blendOn = false;
@@ -747,22 +762,22 @@ void Renderer::execute(int width, int height) {
         glBindTexture(GL_TEXTURE_2D, c.texture ? c.texture : m_whiteTexture);
         if (c.kind == Command::Kind::Static) {
             const glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(c.model)));
-            glUniformMatrix4fv(u_model, 1, GL_FALSE, glm::value_ptr(c.model));
-            glUniformMatrix3fv(u_normalMat, 1, GL_FALSE, glm::value_ptr(nm));
-            glUniform4fv(u_color, 1, glm::value_ptr(c.color));
-            glUniform2fv(u_uvOffset, 1, glm::value_ptr(c.uvOffset));
-            glUniform1f(u_lit, c.lit ? 1.0f : 0.0f);
+            glUniformMatrix4fv(P.model, 1, GL_FALSE, glm::value_ptr(c.model));
+            glUniformMatrix3fv(P.normalMat, 1, GL_FALSE, glm::value_ptr(nm));
+            glUniform4fv(P.color, 1, glm::value_ptr(c.color));
+            glUniform2fv(P.uvOffset, 1, glm::value_ptr(c.uvOffset));
+            glUniform1f(P.lit, c.lit ? 1.0f : 0.0f);
             glBindVertexArray(c.mesh->gpuVao);
             glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(c.count), GL_UNSIGNED_INT, nullptr);
             ++m_drawCalls;
             glBindVertexArray(m_streamVao);
             continue;
         }
-        glUniformMatrix4fv(u_model, 1, GL_FALSE, glm::value_ptr(identity));
-        glUniformMatrix3fv(u_normalMat, 1, GL_FALSE, glm::value_ptr(identity3));
-        glUniform4f(u_color, 1, 1, 1, 1);
-        glUniform2f(u_uvOffset, 0, 0);
-        glUniform1f(u_lit, c.lit ? 1.0f : 0.0f);
+        glUniformMatrix4fv(P.model, 1, GL_FALSE, glm::value_ptr(identity));
+        glUniformMatrix3fv(P.normalMat, 1, GL_FALSE, glm::value_ptr(identity3));
+        glUniform4f(P.color, 1, 1, 1, 1);
+        glUniform2f(P.uvOffset, 0, 0);
+        glUniform1f(P.lit, c.lit ? 1.0f : 0.0f);
         glBindVertexArray(m_streamVao);
         if (c.kind == Command::Kind::StreamArrays) {
             glDrawArrays(GL_TRIANGLES, static_cast<GLint>(c.first), static_cast<GLsizei>(c.count));

@@ -88,14 +88,19 @@ private:
 
     bool m_ready = false;
     bool m_gles = false;
-    uint32_t m_program = 0, m_skyProgram = 0;
+    uint32_t m_skyProgram = 0;
     uint32_t m_streamVao = 0, m_streamVbo = 0, m_streamIbo = 0, m_emptyVao = 0;
     size_t m_vboCapacity = 0, m_iboCapacity = 0;
     int m_drawCalls = 0;
     uint32_t m_context = 0;
-    // Uniform locations.
-    int u_viewProj = -1, u_model = -1, u_normalMat = -1, u_color = -1, u_uvOffset = -1, u_lit = -1, u_lightDir = -1,
-        u_lightColor = -1, u_ambient = -1, u_camPos = -1, u_fog = -1, u_fogColor = -1, u_tex = -1;
+    // The mesh program in two builds: with a texture, and without one (most geometry, cheaper
+    // for a software rasterizer).
+    struct MeshProgram {
+        uint32_t id = 0;
+        int viewProj = -1, model = -1, normalMat = -1, color = -1, uvOffset = -1, lit = -1, lightDir = -1,
+            lightColor = -1, ambient = -1, camPos = -1, fog = -1, fogColor = -1, tex = -1;
+    };
+    MeshProgram m_mesh[2];  // 0 textured, 1 plain
     int s_invViewProj = -1, s_camPos = -1, s_top = -1, s_horizon = -1;
 
     // Per frame, reused (no allocation once warm).
