@@ -5,6 +5,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/platform/Screen.h"
+#include "engine/render/Display.h"
 #include "engine/render/Components.h"
 #include "engine/scene/Node.h"
 #include <glm/gtc/quaternion.hpp>
@@ -301,6 +302,21 @@ TEST_F(RenderData, PlayOnAwakeStartsWhenTheNodeWakes) {
     n->setActive(true);
     EXPECT_TRUE(ps->isPlaying());
     EXPECT_EQ(ps->particles().size(), 3u);
+}
+
+TEST_F(RenderData, WithoutADisplayTheGameRunsOnAndSaysWhatIsNotDrawn) {
+    ASSERT_FALSE(Display::isOpen());
+    Log::resetCounts();
+    Display::requestScreenshot("/tmp/never.png");
+    EXPECT_EQ(Log::errorCount(), 1);
+    Display::renderNow();
+    std::vector<unsigned char> px;
+    int w = 0, h = 0;
+    EXPECT_FALSE(Display::readPixels(w, h, px));
+    EXPECT_FALSE(Display::paused());
+    EXPECT_FALSE(Display::closeRequested());
+    Display::waitForNextFrame(30);  // returns at once
+    Engine::runFrame(1.0 / 30);
 }
 
 }  // namespace

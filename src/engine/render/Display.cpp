@@ -288,6 +288,8 @@ bool Display::open(const DisplayOptions& o) {
     if (!o.windowed) {
         // No window system needed: EGL over Mesa's software rasterizer.
         SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
+    } else {
+        SDL_ResetHint(SDL_HINT_VIDEODRIVER);  // the system's choice (or SDL_VIDEODRIVER), not an earlier offscreen run's
     }
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");  // touches arrive once, as touches
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
@@ -314,7 +316,10 @@ bool Display::open(const DisplayOptions& o) {
         shutdownVideo();
         return false;
     }
-    if (!createContext(false) && !createContext(true)) {
+    // NITRO_GL=es asks for OpenGL ES 3.0 first (the phones' API), to try that path on a desktop.
+    const char* api = SDL_getenv("NITRO_GL");
+    const bool esFirst = api && std::string(api) == "es";
+    if (!createContext(esFirst) && !createContext(!esFirst)) {
         Log::error(std::string("no display: no OpenGL 3.3 or OpenGL ES 3.0 context: ") + SDL_GetError());
         shutdownVideo();
         return false;
