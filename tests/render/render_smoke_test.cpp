@@ -257,9 +257,13 @@ TEST_F(RenderSmoke, ScreenshotsAreWrittenAfterTheirFrame) {
     const int drawn = Display::framesDrawn();
     Engine::runFrame(1.0 / 30);
     EXPECT_EQ(Display::framesDrawn(), drawn) << "frames without a request are not drawn";
+    const std::string second = path + ".second.png";
     Display::requestScreenshot(path);
+    Display::requestScreenshot(second);  // two files of one frame
     Engine::runFrame(1.0 / 30);
     EXPECT_EQ(Display::framesDrawn(), drawn + 1);
+    EXPECT_TRUE(std::filesystem::exists(second));
+    std::remove(second.c_str());
     int w = 0, h = 0, n = 0;
     unsigned char* data = stbi_load(path.c_str(), &w, &h, &n, 4);
     ASSERT_NE(data, nullptr) << "a readable PNG at " << path;

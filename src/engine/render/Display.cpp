@@ -34,8 +34,8 @@ struct State {
     bool closeRequested = false;
     bool hidden = false, minimized = false, focusLost = false;
     bool fullScreen = false;
-    std::string pendingShot;  // requested for the frame being rendered
-    std::string capturedShot;  // captured, written at the end of the frame
+    std::vector<std::string> pendingShots;   // requested for the frame being rendered
+    std::vector<std::string> capturedShots;  // captured, written at the end of the frame
     std::vector<unsigned char> shotPixels;
     int shotW = 0, shotH = 0;
     int framesDrawn = 0;
@@ -240,9 +240,10 @@ void shutdownVideo() {
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_SENSOR);
 }
 
-void capture(const std::string& path) {
+void capture() {
     State& s = st();
-    if (Display::readPixels(s.shotW, s.shotH, s.shotPixels)) s.capturedShot = path;
+    if (Display::readPixels(s.shotW, s.shotH, s.shotPixels)) s.capturedShots.swap(s.pendingShots);
+    s.pendingShots.clear();
 }
 
 }  // namespace
@@ -258,24 +259,19 @@ void DisplaySystem::input() {
 void DisplaySystem::render() {
     State& s = st();
     if (!s.context) return;
-    if (!s.renderEveryFrame && s.pendingShot.empty()) return;
+    if (!s.renderEveryFrame && s.pendingShots.empty()) return;
     Display::renderNow();
-    if (!s.pendingShot.empty()) {
-        capture(s.pendingShot);
-        s.pendingShot.clear();
-    }
+    if (!s.pendingShots.empty()) capture();
     if (s.windowed) SDL_GL_SwapWindow(s.window);
 }
 
 void DisplaySystem::endFrame() {
     State& s = st();
-    if (!s.pendingShot.empty()) {  // requested, but no frame was drawn
-        Log::error("screenshot \"" + s.pendingShot + "\" not written: nothing was drawn");
-        s.pendingShot.clear();
-    }
-    if (s.capturedShot.empty()) return;
-    Display::writePng(s.capturedShot, s.shotW, s.shotH, s.shotPixels);
-    s.capturedShot.clear();
+    for (const std::string& path : s.pendingShots)  // requested, but no frame was drawn
+        Log::error("screenshot \"" + path + "\" not written: nothing was drawn");
+    s.pendingShots.clear();
+    for (const std::string& path : s.capturedShots) Display::writePng(path, s.shotW, s.shotH, s.shotPixels);
+    s.capturedShots.clear();
 }
 
 // ---- Display --------------------------------------------------------------------------------
@@ -355,8 +351,8 @@ void Display::close() {
     SDL_GL_MakeCurrent(s.window, s.context);
     s.renderer.shutdown();
     shutdownVideo();
-    s.pendingShot.clear();
-    s.capturedShot.clear();
+    s.pendingShots.clear();
+    s.capturedShots.clear();
     s.fingerDown = false;
 }
 
@@ -368,7 +364,7 @@ void Display::requestScreenshot(const std::string& path) {
         Log::error("screenshot \"" + path + "\" not written: there is no display");
         return;
     }
-    st().pendingShot = path;
+    st().pendingShots.push_back(path);
 }
 
 void Display::setRenderEveryFrame(bool on) { st().renderEveryFrame = on; }

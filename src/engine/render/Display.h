@@ -26,7 +26,8 @@ public:
     static bool isOpen();
     static bool windowed();
 
-    // A PNG of the frame being rendered, written after that frame's render.
+    // A PNG of the frame being rendered, written after that frame's render (several paths may
+    // ask for the same frame). Request it before the frame runs.
     static void requestScreenshot(const std::string& path);
     // Off: only frames with a requested screenshot are drawn (fast headless runs). On by default.
     static void setRenderEveryFrame(bool on);

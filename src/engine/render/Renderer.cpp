@@ -371,16 +371,16 @@ void Renderer::appendParticles(const ParticleItem& p, const CameraData& cam, con
     const ParticleSystem& ps = *p.system;
     const auto& parts = ps.particles();
     m_particleOrder.resize(parts.size());
-    for (size_t i = 0; i < parts.size(); ++i) m_particleOrder[i] = static_cast<uint16_t>(i);
+    for (size_t i = 0; i < parts.size(); ++i) m_particleOrder[i] = static_cast<uint32_t>(i);
     auto worldPos = [&](const ParticleSystem::Particle& q) {
         return ps.worldSpace ? q.position : glm::vec3(p.model * glm::vec4(q.position, 1.0f));
     };
     if (ps.blend == ParticleSystem::Blend::Alpha) {  // alpha blending needs back to front
-        std::sort(m_particleOrder.begin(), m_particleOrder.end(), [&](uint16_t a, uint16_t b) {
+        std::sort(m_particleOrder.begin(), m_particleOrder.end(), [&](uint32_t a, uint32_t b) {
             return glm::distance(worldPos(parts[a]), cam.position) > glm::distance(worldPos(parts[b]), cam.position);
         });
     }
-    for (uint16_t k : m_particleOrder) {
+    for (uint32_t k : m_particleOrder) {
         const ParticleSystem::Particle& q = parts[k];
         const glm::vec3 c = worldPos(q);
         const float h = std::max(q.size, 0.0f) * 0.5f;

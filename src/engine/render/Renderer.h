@@ -120,7 +120,7 @@ private:
     std::vector<uint32_t> m_indices;
     std::vector<Command> m_commands;
     std::vector<CameraData> m_cameraData;
-    std::vector<uint16_t> m_particleOrder;
+    std::vector<uint32_t> m_particleOrder;
     glm::vec3 m_lightDir{0.0f, 1.0f, 0.0f};  // towards the light
     glm::vec3 m_lightColor{0.0f};
     uint32_t m_whiteTexture = 0;
