@@ -9,11 +9,13 @@
 #include "engine/input/Script.h"
 #include "engine/platform/Paths.h"
 #include "engine/platform/SettingsStore.h"
+#include "engine/render/Display.h"
 #include "engine/scene/Scene.h"
 #include <chrono>
 #include <cstdio>
 #include <iostream>
 #include <memory>
+#include <thread>
 
 #ifndef NITRO_SOURCE_ASSETS
 #define NITRO_SOURCE_ASSETS "assets"
@@ -66,16 +68,46 @@ int run(const Options& o) {
     }
     engine::SceneManager::loadSceneNow(first);
 
-    int frames = 0;
-    if (!o.frames && !o.seconds && o.headless && !script && !o.autopilot) {
-        // A headless run needs an end: without one it plays a minute of frame time.
-        engine::Log::info("headless run without --frames or --seconds: stopping after 60 s of frame time");
+    // A window unless headless; without a display the run goes on headless and says so.
+    bool windowed = !o.headless;
+    if (windowed && !engine::Display::open({true, 540, 960, "Nitro Lanes"})) {
+        std::fprintf(stderr, "nitro-lanes: no window could be opened (no display?); running headless instead\n");
+        windowed = false;
     }
+    if (!windowed && !o.screenshots.empty()) {
+        if (engine::Display::open({false, 540, 960, "Nitro Lanes"})) engine::Display::setRenderEveryFrame(false);
+        else std::fprintf(stderr, "nitro-lanes: no offscreen drawing is possible here; no screenshots will be written\n");
+    }
+
+    int frames = 0;
+    const bool bounded = o.frames || o.seconds || script || windowed;
+    if (!bounded) engine::Log::info("headless run without --frames or --seconds: stopping after 60 s of frame time");
     const int defaultLimit = 60 * 30;
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point last = Clock::now();
     while (!reachedEnd(o, frames)) {
-        if (!o.frames && !o.seconds && frames >= defaultLimit) break;
-        engine::Engine::runFrame(kFrame);
+        if (!bounded && frames >= defaultLimit) break;
+        if (windowed) {
+            if (engine::Display::closeRequested()) break;
+            if (engine::Display::paused()) {  // the game does not run in the background
+                engine::Display::pumpEvents();
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                last = Clock::now();
+                continue;
+            }
+        }
+        // Screenshots of frame N are asked for just before frame N runs.
+        for (const auto& shot : o.screenshots)
+            if (shot.frame == frames + 1 && engine::Display::isOpen()) engine::Display::requestScreenshot(shot.file);
+        double dt = kFrame;
+        if (windowed) {
+            const Clock::time_point now = Clock::now();
+            dt = std::chrono::duration<double>(now - last).count();
+            last = now;
+        }
+        engine::Engine::runFrame(dt);
         ++frames;
+        if (windowed) engine::Display::waitForNextFrame(engine::Time::targetFrameRate());
     }
 
     if (o.summary) {
@@ -86,6 +118,7 @@ int run(const Options& o) {
         std::cout << s.dump() << std::endl;
     }
     engine::SceneManager::unloadAll();
+    engine::Display::close();
     engine::SettingsStore::shutdown();  // an orderly quit saves
     if (autopilot) engine::Engine::removeSystem(autopilot.get());
     engine::Engine::setScript(nullptr);
