@@ -1,6 +1,6 @@
 #include "engine/ui/UICamera.h"
+#include "engine/core/Engine.h"
 #include "engine/core/Log.h"
-#include "engine/core/Time.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/World.h"
 #include "engine/ui/UIRoot.h"
@@ -186,12 +186,17 @@ void UICamera::processPointer() {
     }
 }
 
+// Marks the end of each frame, so the pointer is handled once per frame by whichever camera's
+// update comes first.
+struct UIFrameEnd : EngineSystem {
+    void endFrame() override { UICamera::s_processedThisFrame = false; }
+};
+
 void UICamera::awake() { installControlHandler(); }
 
 void UICamera::update() {
-    // One pass per frame, whichever camera comes first.
-    if (s_processedFrame == Time::frameCount()) return;
-    s_processedFrame = Time::frameCount();
+    if (s_processedThisFrame) return;
+    s_processedThisFrame = true;
     processPointer();
 }
 
@@ -200,11 +205,13 @@ void UICamera::resetState() {
     s_pressed = nullptr;
     s_scriptHeld.clear();
     s_touchUi = glm::vec2(0.0f);
-    s_processedFrame = -1;
+    s_processedThisFrame = false;
     if (UIInput* sel = UIInput::selection()) sel->setSelected(false);
 }
 
 void UICamera::installControlHandler() {
+    static UIFrameEnd frameEnd;
+    Engine::addSystem(&frameEnd);
     Input::setControlHandler([](const ControlAction& a) { return handleControlAction(a); });
 }
 

@@ -74,7 +74,8 @@ private:
     static inline Ref<Node> s_pressed;  // held by the pointer
     static inline std::vector<Ref<Node>> s_scriptHeld;  // held by "press NAME"
     static inline glm::vec2 s_touchUi{0.0f};
-    static inline int s_processedFrame = -1;
+    static inline bool s_processedThisFrame = false;  // cleared at the end of every frame
+    friend struct UIFrameEnd;
 };
 
 }  // namespace engine
