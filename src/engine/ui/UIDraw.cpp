@@ -126,10 +126,12 @@ void emitLabel(const UILabel* l, float alpha, std::vector<UIDrawCommand>& out) {
 
 void UIDraw::collectTree(const Node* root, std::vector<UIDrawCommand>& out) {
     if (!root) return;
-    std::vector<Entry> entries;
+    static std::vector<Entry> entries;  // reused: no allocation in a steady frame
+    entries.clear();
     size_t order = 0;
     gatherWidgets(root, entries, order);
-    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+    // The tree order breaks every tie, so a plain sort gives one order.
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
         if (a.panelDepth != b.panelDepth) return a.panelDepth < b.panelDepth;
         if (a.widget->depth != b.widget->depth) return a.widget->depth < b.widget->depth;
         return a.order < b.order;
@@ -144,13 +146,17 @@ void UIDraw::collectTree(const Node* root, std::vector<UIDrawCommand>& out) {
 
 void UIDraw::collect(std::vector<UIDrawCommand>& out) {
     out.clear();
-    std::vector<UIRoot*> roots;
+    static std::vector<UIRoot*> roots;
+    roots.clear();
     findObjectsOfType<UIRoot>(roots);
-    std::stable_sort(roots.begin(), roots.end(), [](UIRoot* a, UIRoot* b) {
-        const UICamera* ca = a->camera();
-        const UICamera* cb = b->camera();
-        return (ca ? ca->depth : 0) < (cb ? cb->depth : 0);
-    });
+    // By camera depth; equal depths keep the scenes' order (insertion sort: a handful of trees).
+    for (size_t i = 1; i < roots.size(); ++i)
+        for (size_t j = i; j > 0; --j) {
+            const UICamera* ca = roots[j - 1]->camera();
+            const UICamera* cb = roots[j]->camera();
+            if ((ca ? ca->depth : 0) <= (cb ? cb->depth : 0)) break;
+            std::swap(roots[j - 1], roots[j]);
+        }
     for (UIRoot* r : roots)
         if (r->isActiveAndEnabled()) collectTree(r->node(), out);
 }
