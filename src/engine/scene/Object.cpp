@@ -7,7 +7,7 @@ struct Slots {
     std::vector<uint32_t> freeList;
 };
 Slots& slots() {
-    static Slots s;
+    static Slots& s = *new Slots;  // never destroyed: objects may outlive static destruction
     return s;
 }
 }

@@ -19,7 +19,7 @@ struct Registry {
     std::map<std::string, Prefabs::Builder> prefabs;
 };
 Registry& reg() {
-    static Registry r;
+    static Registry& r = *new Registry;  // never destroyed: statics of other files may use it at exit
     return r;
 }
 }  // namespace

@@ -29,7 +29,7 @@ struct State {
     std::vector<Ref<Component>> builtComponents;
 };
 State& st() {
-    static State s;
+    static State& s = *new State;  // never destroyed: statics of other files may use it at exit
     return s;
 }
 

@@ -93,7 +93,7 @@ struct State {
     uint64_t lastPassOrder = 0;
 };
 State& st() {
-    static State s;
+    static State& s = *new State;  // never destroyed: statics of other files may use it at exit
     return s;
 }
 
