@@ -2,6 +2,7 @@
 #include "WorldFixture.h"
 #include "engine/render/Components.h"
 #include "engine/render/Mesh.h"
+#include "content/world/WorldContent.h"
 #include "game/race/Game.h"
 
 using namespace game;
@@ -20,6 +21,7 @@ class Road : public WorldTest {
 protected:
     void SetUp() override {
         WorldTest::SetUp();
+        content::registerWorldPrefabs();  // laying the road also fills the item pools
         camera = engine::Node::create("Camera");
         camera->setTag("MainCamera");
         camera->addComponent<engine::Camera>();
