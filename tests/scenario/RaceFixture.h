@@ -165,9 +165,10 @@ protected:
         return n;
     }
 
-    // From the countdown to the running race: waits out the stand-in countdown.
+    // From the countdown to the running race: the countdown waits for a tap, then its digits run.
     void startRacing() {
-        ASSERT_TRUE(runUntil([] { return state() == game::Game::ST_RUN; }, 200)) << "state " << state();
+        for (int i = 0; i < 300 && state() != game::Game::ST_RUN; ++i) tap();
+        ASSERT_EQ(state(), game::Game::ST_RUN);
     }
 
     std::string root;

@@ -47,7 +47,7 @@ TEST_F(RaceFlow, CountdownDrivesInThenCruisesUntilTheRaceStarts) {
     EXPECT_FLOAT_EQ(Game::moveSpeed().z, game()->baseCarSpeed.z);
     EXPECT_EQ(notifyCount("START_GAME"), 0);
 
-    // Without a tap the stand-in countdown starts the race after 3 s.
+    // A tap starts the countdown's digits; the race starts when they are done.
     startRacing();
     EXPECT_EQ(stateTrail(), (std::vector<int>{10, 11, 1}));
     EXPECT_EQ(notifyCount("START_GAME"), 1);
@@ -62,13 +62,16 @@ TEST_F(RaceFlow, CountdownDrivesInThenCruisesUntilTheRaceStarts) {
     EXPECT_TRUE(errors.empty()) << errors.front();
 }
 
-TEST_F(RaceFlow, ATapDuringTheCountdownStartsTheRaceAtOnce) {
+TEST_F(RaceFlow, ATapDuringTheCountdownStartsTheRace) {
     loadRace();
     frames(3);
     ASSERT_EQ(state(), Game::ST_COUNTDOWN);
+    tap();  // the countdown's hint is still sliding in: not taken
+    frames(60);
+    EXPECT_EQ(notifyCount("START_GAME"), 0);
     tap();
-    EXPECT_EQ(state(), Game::ST_RUN);
-    EXPECT_EQ(stateTrail(), (std::vector<int>{10, 1}));
+    ASSERT_TRUE(runUntil([] { return state() == Game::ST_RUN; }, 120));
+    EXPECT_EQ(stateTrail(), (std::vector<int>{10, 11, 1}));
     EXPECT_EQ(notifyCount("START_GAME"), 1);
     // A later tap starts nothing more.
     tap();
@@ -83,11 +86,12 @@ TEST_F(RaceFlow, ACrashCostsALifeThenTheCarIsPutBackAndDrivesIn) {
     ASSERT_EQ(ui()->life(), 2);
     const glm::vec3 startPos = Game::mycarInitialPos;
 
+    const int sounds = notifyCount("PLAY_SOUND");  // the countdown's so far
     ASSERT_NE(placeCarInFrontOfPlayer(), nullptr);
     frames(1);
     ASSERT_EQ(state(), Game::ST_AFTER_COLLIDE);
     EXPECT_EQ(ui()->life(), 1);
-    EXPECT_EQ(notifyCount("PLAY_SOUND"), 1);  // the collision sound
+    EXPECT_EQ(notifyCount("PLAY_SOUND"), sounds + 1);  // the collision sound
     EXPECT_TRUE(ui()->dieEffectShown);
     const float camZ = camera()->position().z;
     frames(1);
@@ -197,8 +201,9 @@ TEST_F(RaceFlow, RevivalAfterAVideoCountsDownThenDrivesIn) {
     EXPECT_FALSE(game::Global::m_gamePause);
     EXPECT_EQ(notifyCount("SHOW_COUNTDOWN"), 2);
 
-    // The countdown ends in the drive-in, not in a new START_GAME.
-    ASSERT_TRUE(runUntil([] { return state() == Game::ST_START || state() == Game::ST_RUN; }, 200));
+    // The countdown (started by a tap) ends in the drive-in, not in a new START_GAME.
+    for (int i = 0; i < 200 && state() != Game::ST_START && state() != Game::ST_RUN; ++i) tap();
+    ASSERT_TRUE(state() == Game::ST_START || state() == Game::ST_RUN) << "state " << state();
     EXPECT_EQ(notifyCount("START_GAME"), 1);
     EXPECT_FALSE(game()->isWatchAdResume);
     ASSERT_TRUE(runUntil([] { return state() == Game::ST_RUN; }, 120));

@@ -1,79 +1,75 @@
 #include "game/screens/GameMediator.h"
 #include "engine/core/Log.h"
-#include "engine/core/Routine.h"
-#include "engine/core/Time.h"
-#include "engine/input/Input.h"
-#include "engine/scene/Scene.h"
 #include "game/persistence/LocalDB.h"
 #include "game/race/Game.h"
-#include "game/screens/GameUI.h"
+#include "game/screens/CountDownShow.h"
+#include "game/screens/Loading.h"
+#include "game/screens/OverDlg.h"
+#include "game/screens/PauseDlg.h"
 #include "game/services/TolvoSdk.h"
-#include "game/world/Global.h"
 
 namespace game {
 
 namespace {
 
-constexpr float COUNTDOWN_SECONDS = 3.0f;
-
-// Bumped by every countdown shown, so a countdown superseded by a newer one ends quietly.
-int g_countdownSerial = 0;
-
-engine::Routine countDown(int serial) {
-    float waited = 0.0f;
-    for (;;) {
-        co_await engine::NextFrame{};
-        if (serial != g_countdownSerial) co_return;
-        if (Global::m_gamePause) continue;  // a pause holds the countdown where it is
-        if (engine::Input::pointerDown()) break;
-        waited += engine::Time::deltaTime();
-        if (waited >= COUNTDOWN_SECONDS) break;
-    }
-    GameMediator::EndCountDown();
+template <class T>
+T* dialogOn(engine::Node* layer, const char* name) {
+    engine::Node* n = layer ? layer->find(name) : nullptr;
+    T* c = n ? n->getComponent<T>() : nullptr;
+    if (!c) engine::Log::error(std::string("GameMediator: the dialog \"") + name + "\" is missing");
+    return c;
 }
 
 }  // namespace
 
 std::vector<int> GameMediator::listNotificationInterests() const {
-    return {Notifications::PLAY_SOUND,  Notifications::STOP_SOUND,  Notifications::PLAY_MUSIC,
-            Notifications::PLAY_BGMUSIC, Notifications::START_GAME, Notifications::RESTART_GAME,
-            Notifications::SHOW_COUNTDOWN, Notifications::PAUSE_GAME, Notifications::GAME_OVER,
-            Notifications::RESUME_GAME, Notifications::WATCHAD_RESUME_GAME, Notifications::SOUND_OFF,
+    return {Notifications::PLAY_SOUND,     Notifications::STOP_SOUND,  Notifications::PLAY_MUSIC,
+            Notifications::PLAY_BGMUSIC,   Notifications::START_GAME,  Notifications::RESTART_GAME,
+            Notifications::SHOW_COUNTDOWN, Notifications::PAUSE_GAME,  Notifications::GAME_OVER,
+            Notifications::RESUME_GAME,    Notifications::WATCHAD_RESUME_GAME, Notifications::SOUND_OFF,
             Notifications::SHOW_SELECT_CAR};
+}
+
+engine::Node* GameMediator::FindDialogLayer() {
+    engine::Node* root = engine::Node::findWithTag(UI_ROOT_TAG);
+    if (!root) {
+        engine::Log::error(std::string("GameMediator: no node tagged \"") + UI_ROOT_TAG + "\"");
+        return nullptr;
+    }
+    engine::Node* layer = root->find(DIALOG_LAYER);
+    if (!layer) engine::Log::error(std::string("GameMediator: the dialog layer \"") + DIALOG_LAYER + "\" is missing");
+    return layer;
+}
+
+void GameMediator::findDialogs() {
+    engine::Node* layer = FindDialogLayer();
+    countDown = dialogOn<CountDownShow>(layer, "CountDown");
+    pause = dialogOn<PauseDlg>(layer, "DlgPause");
+    over = dialogOn<OverDlg>(layer, "DlgOver");
+    loading = dialogOn<Loading>(layer, "Loading");
 }
 
 void GameMediator::onRegister() {
     LocalDB::Init();
-    if (Game* g = Game::Instance())
-        g->FirstStart();
-    else
-        engine::Log::error("GameMediator: there is no race controller in the scene");
-}
-
-void GameMediator::EndCountDown() {
+    findDialogs();
     Game* g = Game::Instance();
-    if (g && g->isWatchAdResume) {
-        g->WatchAdEnd();
+    if (!g) {
+        engine::Log::error("GameMediator: there is no race controller in the scene");
         return;
     }
-    NotificationHub::Instance().sendNotification(Notifications::START_GAME);
+    g->FirstStart();
 }
 
-void GameMediator::showCountDown() {
-    const int serial = ++g_countdownSerial;
-    GameUI* ui = GameUI::Instance();
-    if (!ui) {
-        engine::Log::error("GameMediator: no HUD to run the countdown on; starting at once");
-        EndCountDown();
-        return;
-    }
-    ui->startRoutine(countDown(serial));
-}
-
-void GameMediator::showOver() {
-    // What the game-over dialog does on opening, without its panels.
-    TolvoSdk::Instance()->ShowAd("");
-    Global::m_gamePause = true;
+void GameMediator::leaveForMenu() {
+    TolvoSdk::Instance()->ShowBanner();
+    if (Game* g = Game::Instance()) g->Dispose();
+    if (OverDlg* d = over.get()) d->Hide();
+    if (PauseDlg* d = pause.get()) d->Hide();
+    NotificationHub::Instance().removeMediator(mediatorName());
+    if (Loading* l = loading.get())
+        l->Load(MENU_SCENE);
+    else if (engine::SceneManager::hasScene(MENU_SCENE))
+        engine::SceneManager::loadScene(MENU_SCENE);  // no loading screen: switch at the frame's end
     LocalDB::save();
 }
 
@@ -81,8 +77,18 @@ void GameMediator::handleNotification(const Notification& n) {
     Game* g = Game::Instance();
     switch (n.id) {
         case Notifications::SHOW_COUNTDOWN:
-            showCountDown();
+            if (CountDownShow* c = countDown.get()) {
+                c->Show();
+            } else if (g) {
+                engine::Log::error("GameMediator: no countdown to show; the race starts at once");
+                g->StartGame();
+            }
             break;
+        case Notifications::PLAY_SOUND:
+        case Notifications::STOP_SOUND:
+        case Notifications::PLAY_MUSIC:
+        case Notifications::PLAY_BGMUSIC:
+            break;  // the race scene has no sound player to play them on
         case Notifications::START_GAME:
             if (g) g->StartGame();
             break;
@@ -93,31 +99,28 @@ void GameMediator::handleNotification(const Notification& n) {
                 g->InitGame();
             }
             break;
+        case Notifications::PAUSE_GAME:
+            if (OverDlg* d = over.get(); d && d->IsShow()) break;
+            if (PauseDlg* p = pause.get()) p->Show();
+            break;
         case Notifications::GAME_OVER:
-            // The pause dialog closes first; then the game-over dialog opens.
-            showOver();
+            if (PauseDlg* p = pause.get()) p->Hide();
+            if (OverDlg* d = over.get()) d->Show();
             break;
         case Notifications::RESUME_GAME:
-            Global::m_gamePause = false;
+            if (PauseDlg* p = pause.get()) p->Hide();
             break;
         case Notifications::WATCHAD_RESUME_GAME:
             if (g) g->WatchAdResume();
             break;
         case Notifications::SOUND_OFF:
-            if (g) g->setSoundOff(n.body.asBool());
+            if (g) g->setSoundOff(n.body.asBool());  // the police car's siren
             break;
         case Notifications::SHOW_SELECT_CAR:
-            TolvoSdk::Instance()->ShowBanner();
-            if (g) g->Dispose();
-            NotificationHub::Instance().removeMediator(mediatorName());
-            if (engine::SceneManager::hasScene("Menu"))
-                engine::SceneManager::loadScene("Menu");
-            else
-                engine::Log::error("GameMediator: there is no scene \"Menu\" to go back to");
-            LocalDB::save();
+            leaveForMenu();
             break;
         default:
-            break;  // sounds and the pause dialog have no receiver yet
+            break;
     }
 }
 

@@ -1,27 +1,42 @@
 #pragma once
-// The race scene's receiver of notifications: turns requests from the HUD, the dialogs and the
-// race controller into calls on the race and its screens. Registered by the HUD when it starts;
-// its registration starts the race.
-//
-// This version has no dialogs yet: the countdown is a stand-in that starts the race after the
-// first tap or after 3 s, and the game-over dialog only pauses the race and saves.
+// The race scene's receiver of notifications. It holds the race's dialogs (found on the dialog
+// layer "Camera/Anchor/GameDlg" under the node tagged "GameUIRoot") and turns requests from the
+// HUD, the dialogs and the race controller into calls: show the countdown, start, restart,
+// pause and end the race, revive after a video, and leave for the menu scene through the
+// loading screen. The HUD registers it when it starts; its registration starts the race.
+#include "engine/scene/Node.h"
+#include "engine/scene/Object.h"
 #include "game/screens/Notifications.h"
 #include <vector>
 
 namespace game {
 
+class CountDownShow;
+class PauseDlg;
+class OverDlg;
+class Loading;
+
 class GameMediator : public Mediator {
 public:
+    static constexpr const char* UI_ROOT_TAG = "GameUIRoot";
+    static constexpr const char* DIALOG_LAYER = "Camera/Anchor/GameDlg";
+    static constexpr const char* MENU_SCENE = "Menu";
+
+    engine::Ref<CountDownShow> countDown;  // "CountDown"
+    engine::Ref<PauseDlg> pause;           // "DlgPause"
+    engine::Ref<OverDlg> over;             // "DlgOver"
+    engine::Ref<Loading> loading;          // "Loading"
+
     std::vector<int> listNotificationInterests() const override;
     void handleNotification(const Notification& n) override;
     void onRegister() override;
 
-    // Ends the countdown: starts the race, or, after a revival video, lets the car drive in.
-    static void EndCountDown();
+    // The dialog layer of the loaded race scene, or none.
+    static engine::Node* FindDialogLayer();
 
 private:
-    void showCountDown();
-    void showOver();
+    void findDialogs();
+    void leaveForMenu();
 };
 
 }  // namespace game

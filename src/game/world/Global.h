@@ -7,6 +7,7 @@
 // of other files included) can read it. Derived entries are computed from the entries they follow.
 #include "engine/scene/Component.h"
 #include "engine/scene/Object.h"
+#include "game/services/TolvoSdk.h"
 #include <glm/glm.hpp>
 #include <array>
 #include <cstddef>
@@ -148,6 +149,15 @@ public:
 
     // The success action of the reward request in progress (the reward value is passed).
     static inline std::function<void(int)> freeCoinSuccess;
+    // Ask for a rewarded video paying free gold (reward id 1) or a revival (reward id 0); the
+    // action is kept in freeCoinSuccess, replacing an earlier one, and runs once a video has been
+    // watched to the end. No ready video: nothing is shown and the player may ask again.
+    static void getFreeCoin(std::function<void(int)> successEvent) { askReward(std::move(successEvent), 1); }
+    static void getFreeRevive(std::function<void(int)> successEvent) { askReward(std::move(successEvent), 0); }
+    static void askReward(std::function<void(int)> successEvent, int rewardId) {
+        freeCoinSuccess = std::move(successEvent);
+        TolvoSdk::Instance()->ShowRewardAd(rewardId);
+    }
 
     // ---- The persistent component -------------------------------------------------------------
     struct Car {
