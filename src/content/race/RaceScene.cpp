@@ -3,6 +3,7 @@
 #include "content/race/RaceContent.h"
 #include "content/ui/HudContent.h"
 #include "content/ui/UIBuild.h"
+#include "content/flow/FlowContent.h"
 #include "content/world/WorldContent.h"
 #include "engine/render/Components.h"
 #include "engine/scene/Node.h"
@@ -52,6 +53,7 @@ void buildRaceScene() {
     // "UIRoot", so the dialogs' popup layer never switches the HUD's input off.
     Node* uiRoot = ui::buildUIRoot("GameUIRoot", "GameUIRoot");
     buildHud(uiRoot);
+    buildRaceDialogs(uiRoot);
 }
 
 }  // namespace content
