@@ -1,0 +1,133 @@
+// The synthesized sounds: audible, within range, of the right lengths, seamless where they loop,
+// and the same on every run; and the sequencer that writes the music.
+#include <gtest/gtest.h>
+#include "content/audio/Sounds.h"
+#include "content/audio/Synth.h"
+#include "engine/core/Log.h"
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+using namespace content;
+
+namespace {
+
+struct Expect {
+    const char* name;
+    float minSeconds, maxSeconds;
+    bool loop;
+};
+
+const Expect kSounds[] = {
+    {"collision", 0.5f, 1.5f, false}, {"click", 0.02f, 0.12f, false}, {"turn", 0.2f, 0.6f, false},
+    {"coins", 0.3f, 0.9f, false},     {"hurt", 0.3f, 0.8f, false},    {"start", 0.15f, 0.5f, false},
+    {"passcar", 0.4f, 1.2f, false},   {"run", 0.5f, 3.0f, true},      {"siren", 0.8f, 3.0f, true},
+    {"bg1", 15.0f, 30.0f, true},      {"bg2", 15.0f, 30.0f, true},    {"menuSound", 15.0f, 30.0f, true},
+};
+
+double rms(const std::vector<int16_t>& s, size_t from, size_t to) {
+    double sum = 0;
+    for (size_t i = from; i < to; ++i) sum += double(s[i]) * s[i];
+    return to > from ? std::sqrt(sum / double(to - from)) / 32768.0 : 0.0;
+}
+
+}  // namespace
+
+TEST(Sounds, EveryClipIsAudibleBoundedAndOfItsLength) {
+    engine::Log::setQuiet(true);
+    ASSERT_EQ(sounds::names().size(), std::size(kSounds));
+    for (const Expect& e : kSounds) {
+        SCOPED_TRACE(e.name);
+        engine::AudioClipPtr c = sounds::clip(e.name);
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(c->name, e.name);
+        EXPECT_EQ(sounds::isLoop(e.name), e.loop);
+        EXPECT_GE(c->length(), e.minSeconds);
+        EXPECT_LE(c->length(), e.maxSeconds);
+        const auto& s = c->samples;
+        EXPECT_GT(rms(s, 0, s.size()), 0.02) << "audible";
+        int peak = 0, run = 0, longestRun = 0;
+        for (int16_t v : s) {
+            const int a = std::abs(int(v));
+            peak = std::max(peak, a);
+            run = a >= 32000 ? run + 1 : 0;
+            longestRun = std::max(longestRun, run);
+        }
+        EXPECT_LT(peak, 29500) << "headroom below full scale";
+        EXPECT_EQ(longestRun, 0) << "no clipped stretch";
+        if (!e.loop) {
+            // Effects start and end at rest, so they do not click.
+            EXPECT_LT(std::abs(int(s.front())), 600);
+            EXPECT_LT(std::abs(int(s.back())), 600);
+        } else {
+            // Across the loop point the wave bends no more sharply than it does elsewhere: the
+            // second difference there is within the clip's ordinary range (its 99.5th
+            // percentile), so the loop has no seam.
+            const size_t n = s.size();
+            auto bend = [&](size_t p) {
+                const int a = s[(p + n - 2) % n], b = s[(p + n - 1) % n], c = s[p % n];
+                return std::abs(c - 2 * b + a);
+            };
+            std::vector<int> bends(n);
+            for (size_t p = 0; p < n; ++p) bends[p] = bend(p);
+            const int seam = std::max(bends[0], bends[1]);
+            std::nth_element(bends.begin(), bends.begin() + n * 995 / 1000, bends.end());
+            EXPECT_LE(seam, bends[n * 995 / 1000] * 5 / 4 + 64);
+            // And the loop is not silent anywhere long: music plays throughout.
+            const size_t quarter = s.size() / 4;
+            for (int q = 0; q < 4; ++q) EXPECT_GT(rms(s, q * quarter, (q + 1) * quarter), 0.02) << "quarter " << q;
+        }
+    }
+    EXPECT_EQ(sounds::clip("nope"), nullptr);
+    EXPECT_EQ(sounds::clip("coins"), sounds::clip("coins")) << "made once and shared";
+}
+
+TEST(Sounds, SameSamplesEveryTime) {
+    for (const char* name : {"collision", "passcar", "bg2"}) {
+        auto a = sounds::make(name), b = sounds::make(name);
+        EXPECT_EQ(a->samples, b->samples) << name;
+    }
+}
+
+TEST(Synth, NoteNames) {
+    struct Case {
+        const char* name;
+        int midi;
+    };
+    for (const Case c : {Case{"a4", 69}, Case{"c4", 60}, Case{"c#5", 73}, Case{"eb5", 75}, Case{"b0", 23},
+                         Case{"G#3", 56}, Case{"h4", -1}, Case{"c", -1}, Case{"c4x", -1}})
+        EXPECT_EQ(synth::noteNumber(c.name), c.midi) << c.name;
+    EXPECT_NEAR(synth::noteHz(69), 440.0, 1e-9);
+    EXPECT_NEAR(synth::noteHz(81), 880.0, 1e-9);
+}
+
+// A note is placed at its step with its pitch, and one that rings past the loop's end is heard
+// at its start.
+TEST(Synth, SequencerPlacesNotesAndWrapsTheirTails) {
+    synth::Song song;
+    song.bpm = 150;  // 0.1 s a step
+    song.bars = 1;
+    synth::Instrument inst;
+    inst.wave = synth::Wave::Sine;
+    inst.env = {0.001f, 0.0f, 1.0f, 0.05f};
+    inst.gate = 1.0f;
+    song.addPart(inst, ". . . . a4 - - - . . . . . . . a5");
+    const synth::Samples s = song.render();
+    ASSERT_EQ(s.size(), song.loopSamples());
+    EXPECT_EQ(song.stepSamples(), 2205u);
+    auto level = [&](double from, double to) {
+        double sum = 0;
+        const size_t a = synth::samplesFor(from), b = synth::samplesFor(to);
+        for (size_t i = a; i < b; ++i) sum += s[i] * s[i];
+        return std::sqrt(sum / double(b - a));
+    };
+    EXPECT_LT(level(0.2, 0.39), 1e-6) << "rest before the note";
+    EXPECT_GT(level(0.41, 0.79), 0.1) << "the held note";
+    EXPECT_LT(level(0.9, 1.49), 1e-6) << "rest after its release";
+    EXPECT_GT(level(0.0, 0.04), 0.05) << "the last note rings on at the start";
+    // 440 Hz: count the rising zero crossings over the held part.
+    int crossings = 0;
+    for (size_t i = synth::samplesFor(0.45); i < synth::samplesFor(0.75); ++i) crossings += s[i - 1] < 0 && s[i] >= 0;
+    EXPECT_NEAR(crossings, 132, 2);
+}
