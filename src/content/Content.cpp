@@ -1,4 +1,5 @@
 #include "content/Content.h"
+#include "content/menu/MenuContent.h"
 #include "content/race/RaceContent.h"
 #include "content/world/WorldContent.h"
 #include "engine/scene/Scene.h"
@@ -17,9 +18,10 @@ void registerAll() {
     registerRacePrefabs();
     engine::SceneManager::registerScene("Empty", [] {});
     engine::SceneManager::registerScene("Game", buildRaceScene);
+    registerMenuScenes();
 }
 
-std::string startupScene() { return "Game"; }
+std::string startupScene() { return "MainMenu"; }
 
 void fillSummary(nlohmann::ordered_json& s) {
     game::Game* g = game::Game::Instance();

@@ -142,7 +142,6 @@ void buildLoading(Node* layer) {
 }  // namespace
 
 Node* buildRaceDialogs(Node* uiRoot) {
-    registerFlowScenes();
     if (!uiRoot) {
         engine::Log::error("buildRaceDialogs: no UI root to put the race dialogs under");
         return nullptr;

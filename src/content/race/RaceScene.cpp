@@ -9,6 +9,7 @@
 #include "engine/scene/Node.h"
 #include "game/race/Game.h"
 #include "game/screens/GameUI.h"
+#include "game/screens/MainMenu.h"
 #include "game/world/Global.h"
 
 namespace content {
@@ -28,6 +29,8 @@ void configureGlobal() {
 
 void buildRaceScene() {
     configureGlobal();
+    // Leaving a race always lands on car selection, even when the run started with the race.
+    game::MainMenu::firstEnter = false;
 
     Node* light = Node::create("Directional Light");
     light->setEulerAngles(glm::vec3(50.0f, -30.0f, 0.0f));

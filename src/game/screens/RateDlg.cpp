@@ -1,0 +1,8 @@
+#include "game/screens/RateDlg.h"
+#include "game/services/TolvoSdk.h"
+
+namespace game {
+
+void RateDlg::OnConfirm() { TolvoSdk::Instance()->Rate(); }
+
+}  // namespace game

@@ -1,0 +1,154 @@
+// Car selection: browsing, buying with gold, the not-enough-gold dialog, and the choice of car
+// that the race is started with.
+#include "menu/MenuFixture.h"
+#include "engine/platform/SettingsStore.h"
+#include "game/screens/NotEnoughGoldDlg.h"
+
+using game::LocalDB;
+using game::SelectCarDlg;
+
+namespace {
+
+class CarSelect : public menutest::MenuFixture {
+protected:
+    // The main menu's "play", then browsing `right` cars to the right.
+    void openAt(int right) {
+        loadMenu();
+        click("play");
+        ASSERT_TRUE(shown("SelectCarDlg"));
+        for (int i = 0; i < right; ++i) click("RightBtn");
+    }
+    int savedOnDisk(const char* key, int fallback) const {
+        engine::SettingsStore disk(root + "/data");
+        return disk.getInt(key, fallback);
+    }
+};
+
+struct Purchase {
+    const char* what;
+    int gold;
+    uint8_t unlock;
+    int car;             // browsed to from car 0
+    const char* button;  // "buyBtn" or "playBtn"
+    bool owned;          // the car is owned afterwards
+    int goldAfter;
+    bool notEnoughGold;  // the dialog opened
+    bool race;           // the race is being loaded
+};
+
+void PrintTo(const Purchase& p, std::ostream* os) { *os << p.what; }
+
+const Purchase kPurchases[] = {
+    {"BuyWithGoldToSpare", 6000, 0b0001, 1, "buyBtn", true, 1000, false, false},
+    {"BuyWithTheExactPrice", 5000, 0b0001, 1, "buyBtn", true, 0, false, false},
+    {"BuyOneGoldShort", 4999, 0b0001, 1, "buyBtn", false, 4999, true, false},
+    {"PlayALockedCarWithGoldToSpare", 6000, 0b0001, 1, "playBtn", true, 1000, false, true},
+    {"PlayALockedCarWithoutTheGold", 100, 0b0001, 3, "playBtn", false, 100, true, false},
+    {"PlayAnOwnedCar", 300, 0b0101, 2, "playBtn", true, 300, false, true},
+};
+
+class CarPurchase : public CarSelect, public ::testing::WithParamInterface<Purchase> {};
+
+TEST_P(CarPurchase, FollowsTheGoldAndTheOwnedCars) {
+    const Purchase& c = GetParam();
+    saved(c.gold, c.unlock);
+    openAt(c.car);
+    ASSERT_EQ(selectCar()->curCarIdx, c.car);
+    click(c.button, 1);
+    EXPECT_EQ(!selectCar()->isCarLocked(c.car), c.owned);
+    EXPECT_EQ(LocalDB::gold(), c.goldAfter);
+    EXPECT_EQ(shown("NotEnoughGoldDlg"), c.notEnoughGold);
+    EXPECT_EQ(notifyCount("LOAD_GAME"), c.race ? 1 : 0);
+    EXPECT_EQ(shown("Loading"), c.race);
+    if (c.owned) {
+        // The purchase and the choice are on disk, not only in memory.
+        EXPECT_EQ(savedOnDisk(LocalDB::UNLOCK_CAR, 1) & (1 << c.car), 1 << c.car);
+        EXPECT_EQ(savedOnDisk(LocalDB::GOLD, 0), c.goldAfter);
+        EXPECT_EQ(savedOnDisk(LocalDB::SELECT_CAR, 0), c.car);
+    } else {
+        EXPECT_EQ(LocalDB::selectCar(), 0);
+    }
+    if (!c.race) EXPECT_EQ(label("SelectCarDlg/TopBar/GoldPanel/gold"), std::to_string(c.goldAfter));
+    EXPECT_EQ(errors, std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CarPurchase, ::testing::ValuesIn(kPurchases),
+                         [](const ::testing::TestParamInfo<Purchase>& info) { return std::string(info.param.what); });
+
+TEST_F(CarSelect, BrowsingWrapsAndMakesOwnedCarsTheSelection) {
+    saved(0, 0b0101);  // cars 0 and 2 owned
+    openAt(0);
+    SelectCarDlg* dlg = selectCar();
+    engine::Node* cars = dlg->carRoot.get();
+    ASSERT_NE(cars, nullptr);
+    auto onlyShown = [cars](int idx) {
+        for (size_t i = 0; i < cars->childCount(); ++i)
+            if (cars->child(i)->activeSelf() != (static_cast<int>(i) == idx)) return false;
+        return cars->activeInHierarchy();
+    };
+    EXPECT_TRUE(onlyShown(0));
+
+    click("LeftBtn");  // from the first car to the last
+    EXPECT_EQ(dlg->curCarIdx, 3);
+    EXPECT_TRUE(onlyShown(3));
+    EXPECT_EQ(LocalDB::selectCar(), 0);  // locked: the last owned car stays chosen
+    EXPECT_TRUE(dlg->lockMask->activeSelf());
+    EXPECT_TRUE(dlg->buy->activeSelf());
+    EXPECT_EQ(dlg->price->text(), " 50000");
+    EXPECT_TRUE(dlg->rankSImg->activeSelf());
+    EXPECT_FALSE(dlg->rankBImg->activeSelf());
+    EXPECT_TRUE(dlg->lifes[3]->activeSelf());
+    EXPECT_FALSE(dlg->lifes[0]->activeSelf());
+
+    click("LeftBtn");  // an owned car becomes the choice by browsing alone
+    EXPECT_EQ(dlg->curCarIdx, 2);
+    EXPECT_EQ(LocalDB::selectCar(), 2);
+    EXPECT_FALSE(dlg->lockMask->activeSelf());
+    EXPECT_FALSE(dlg->buy->activeSelf());
+    EXPECT_EQ(dlg->carName->text(), game::Global::instance->myCars[2].name);
+    // The bars settle on the car's figures.
+    EXPECT_NEAR(dlg->speedBar->fillAmount(), game::Global::MAX_CAR_SPEED[2] / game::Global::MAX_SPEED, 1e-4);
+    EXPECT_NEAR(dlg->accBar->fillAmount(), game::Global::CAR_ACCS[2].z / game::Global::MAX_ACC, 1e-4);
+    EXPECT_NEAR(dlg->handleBar->fillAmount(), game::Global::CAR_HANDLE[2] / game::Global::MAX_HANDLE, 1e-4);
+
+    click("RightBtn");
+    click("RightBtn");  // from the last car to the first
+    EXPECT_EQ(dlg->curCarIdx, 0);
+    EXPECT_TRUE(onlyShown(0));
+
+    // Showing car selection again starts at the chosen car.
+    click("LeftBtn");
+    click("LeftBtn");
+    act("key back");
+    frames(2);
+    click("play");
+    EXPECT_EQ(dlg->curCarIdx, 2);
+}
+
+TEST_F(CarSelect, NotEnoughGoldBlocksTheCarScreenAndItsVideoPaysOnlyWhenWatched) {
+    saved(10);
+    openAt(1);
+    click("buyBtn");
+    ASSERT_TRUE(shown("NotEnoughGoldDlg"));
+    click("RightBtn");  // covered by the dialog
+    EXPECT_EQ(selectCar()->curCarIdx, 1);
+
+    // The video offer goes to the ad SDK; there is no video here, so no gold.
+    click("confirmBtn", 15);
+    EXPECT_FALSE(shown("NotEnoughGoldDlg"));
+    EXPECT_EQ(game::TolvoSdk::Instance()->RewardCurID, 1);
+    EXPECT_EQ(LocalDB::gold(), 10);
+    // A video watched to the end pays the free gold, saved, and shows it.
+    ASSERT_TRUE(game::Global::freeCoinSuccess);
+    game::Global::freeCoinSuccess(100);
+    EXPECT_EQ(LocalDB::gold(), 10 + game::Global::FREE_GOLD_COUNT);
+    EXPECT_EQ(savedOnDisk(LocalDB::GOLD, 0), 10 + game::Global::FREE_GOLD_COUNT);
+    EXPECT_EQ(label("SelectCarDlg/TopBar/GoldPanel/gold"), std::to_string(10 + game::Global::FREE_GOLD_COUNT));
+
+    // Once the dialog is out, the car screen works again; the free-gold button stays hidden.
+    click("RightBtn");
+    EXPECT_EQ(selectCar()->curCarIdx, 2);
+    EXPECT_FALSE(shown("SelectCarDlg/FreeBtn"));
+}
+
+}  // namespace
