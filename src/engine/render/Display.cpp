@@ -34,6 +34,7 @@ struct State {
     bool closeRequested = false;
     bool hidden = false, minimized = false, focusLost = false;
     bool fullScreen = false;
+    int windowedW = 0, windowedH = 0;  // the window's size before full screen
     std::vector<std::string> pendingShots;   // requested for the frame being rendered
     std::vector<std::string> capturedShots;  // captured, written at the end of the frame
     std::vector<unsigned char> shotPixels;
@@ -403,8 +404,16 @@ int Display::framesDrawn() { return st().framesDrawn; }
 
 void Display::setFullScreen(bool on) {
     State& s = st();
-    if (!s.window || !s.windowed) return;
-    if (SDL_SetWindowFullscreen(s.window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) s.fullScreen = on;
+    if (!s.window || !s.windowed || on == s.fullScreen) return;
+    if (on) SDL_GetWindowSize(s.window, &s.windowedW, &s.windowedH);
+    if (SDL_SetWindowFullscreen(s.window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+        Log::error(std::string("full screen could not be switched: ") + SDL_GetError());
+        return;
+    }
+    s.fullScreen = on;
+    // Back to the size it had: without a window manager SDL would otherwise keep the desktop's
+    // size for a window that never grew, and draw into a viewport larger than the window.
+    if (!on && s.windowedW > 0 && s.windowedH > 0) SDL_SetWindowSize(s.window, s.windowedW, s.windowedH);
     updateScreenSize();
 }
 
