@@ -1,4 +1,5 @@
 #include "content/world/WorldContent.h"
+#include "content/audio/Sounds.h"
 #include "content/models/Models.h"
 #include "engine/audio/Audio.h"
 #include "engine/physics/Physics.h"
@@ -190,22 +191,8 @@ Node* buildSegment(Node* parent, int kind, int copy) {
 
 // ---- Police car -----------------------------------------------------------------------------------
 
-engine::AudioClipPtr sirenClip() {
-    static engine::AudioClipPtr clip;
-    if (clip) return clip;
-    clip = std::make_shared<engine::AudioClip>();
-    clip->name = "siren";
-    clip->sampleRate = 22050;
-    const int n = clip->sampleRate * 2;  // two tones of a second each
-    clip->samples.resize(static_cast<size_t>(n));
-    double phase = 0.0;
-    for (int i = 0; i < n; ++i) {
-        const double f = i < n / 2 ? 960.0 : 770.0;
-        phase += 2.0 * 3.14159265358979 * f / clip->sampleRate;
-        clip->samples[static_cast<size_t>(i)] = static_cast<int16_t>(std::sin(phase) * 9000.0);
-    }
-    return clip;
-}
+// The two-tone siren loop from the game's synthesizer.
+engine::AudioClipPtr sirenClip() { return sounds::clip("siren"); }
 
 }  // namespace
 
