@@ -4,6 +4,7 @@
 #include "content/ui/HudContent.h"
 #include "content/ui/UIBuild.h"
 #include "content/flow/FlowContent.h"
+#include "content/models/Weather.h"
 #include "content/world/WorldContent.h"
 #include "engine/render/Components.h"
 #include "engine/scene/Node.h"
@@ -51,6 +52,9 @@ void buildRaceScene() {
     auto* game = camNode->addComponent<game::Game>();
     game->cameraSet.angle = glm::vec3(12.0f, 0.0f, 0.0f);  // looks slightly down the road
     game->policeCar = police;
+    // Day, dusk or night: the race controller enables one of these at random per race scene.
+    for (auto w : {models::Weather::Day, models::Weather::Dusk, models::Weather::Night})
+        game->weather.emplace_back(models::weatherNode(nullptr, w, light));
 
     // The race's UI tree: the HUD, and the race dialogs in front of it. The root is not named
     // "UIRoot", so the dialogs' popup layer never switches the HUD's input off.
