@@ -2,6 +2,7 @@
 // through the screens and dialogs.
 #include "menu/MenuFixture.h"
 #include "engine/platform/SettingsStore.h"
+#include "game/audio/BrascAudio.h"
 
 using game::LocalDB;
 
@@ -88,6 +89,22 @@ TEST_F(MenuFlow, TheBackKeyClosesTheNotEnoughGoldDialogAndKeepsCarSelection) {
     expectScreens({"SelectCarDlg"});
     back();
     expectScreens({"MainMenu"});
+}
+
+TEST_F(MenuFlow, ClicksSoundOnTheMenuPlayerAndTheToggleSilencesIt) {
+    loadMenu();
+    game::BrascAudio* audio = game::BrascAudio::Find();
+    ASSERT_NE(audio, nullptr);
+    EXPECT_FALSE(audio->SoundOff());
+    const int clickSound = static_cast<int>(game::Global::AU_MAIN::click);
+    click("help", 1);
+    EXPECT_TRUE(audio->IsPlaying(clickSound));
+    click("backBtn");
+    click("SoundOn", 1);
+    EXPECT_TRUE(audio->SoundOff());
+    EXPECT_TRUE(LocalDB::soundOff());
+    EXPECT_TRUE(shown("MainMenu/SoundBtn/SoundOff"));
+    EXPECT_FALSE(shown("MainMenu/SoundBtn/SoundOn"));
 }
 
 TEST_F(MenuFlow, TheExtraLifeOfferStaysClosedWhileTheVideoOffersAreOff) {

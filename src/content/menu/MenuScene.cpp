@@ -3,6 +3,7 @@
 // layer "PopupUIRoot" (tagged so, its camera in front) holds "Camera/Anchor/Panel" with the
 // shared "Background", the loading screen and the dialogs. Opening a popup switches the base
 // layer's camera off, so only the popup takes input.
+#include "content/audio/AudioContent.h"
 #include "content/menu/MenuArt.h"
 #include "content/menu/MenuContent.h"
 #include "content/models/Models.h"
@@ -500,6 +501,7 @@ void buildPopups(Node* layer) {
 
 void buildMenuScreens() {
     configureGlobal();
+    buildMenuSoundPlayer();
     Node* showCars = buildShowroom();
 
     Node* base = ui::buildUIRoot("UIRoot", "BaseUIRoot", 0);

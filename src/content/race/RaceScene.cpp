@@ -1,6 +1,7 @@
 // The race scene "Game": the race camera carrying the race controller, the road, the police car,
 // a light, and the HUD whose start registers the race mediator and so starts the race.
 #include "content/race/RaceContent.h"
+#include "content/audio/AudioContent.h"
 #include "content/ui/HudContent.h"
 #include "content/ui/UIBuild.h"
 #include "content/flow/FlowContent.h"
@@ -32,6 +33,7 @@ void buildRaceScene() {
     configureGlobal();
     // Leaving a race always lands on car selection, even when the run started with the race.
     game::MainMenu::firstEnter = false;
+    buildRaceSoundPlayer();
 
     Node* light = Node::create("Directional Light");
     light->setEulerAngles(glm::vec3(50.0f, -30.0f, 0.0f));

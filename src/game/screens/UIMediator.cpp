@@ -2,6 +2,7 @@
 #include "engine/core/Log.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Scene.h"
+#include "game/audio/BrascAudio.h"
 #include "game/persistence/LocalDB.h"
 #include "game/screens/AdToolDlg.h"
 #include "game/screens/HelpDlg.h"
@@ -52,6 +53,7 @@ std::vector<int> UIMediator::listNotificationInterests() const {
 }
 
 void UIMediator::onRegister() {
+    audio = BrascAudio::Find();
     engine::Node* base = FindBaseLayer();
     main = screenOn<MainMenu>(base, "MainMenu");
     help = screenOn<HelpDlg>(base, "HelpDlg");
@@ -79,9 +81,14 @@ void UIMediator::loadGame(const std::string& level) {
 void UIMediator::handleNotification(const Notification& n) {
     switch (n.id) {
         case Notifications::PLAY_SOUND:
+            if (BrascAudio* a = audio.get()) a->Play(n.body.asInt(), false, 1.0f, 1.0f, engine::AudioRolloffMode::Linear, 0.0f);
+            break;
         case Notifications::PLAY_MUSIC:
+            if (BrascAudio* a = audio.get()) a->Play(n.body.asInt(), true, 1.0f, 1.0f, engine::AudioRolloffMode::Linear, 0.0f);
+            break;
         case Notifications::SOUND_OFF:
-            break;  // the menu scene has no sound player to play them on
+            if (BrascAudio* a = audio.get()) a->setSoundOff(n.body.asBool());
+            break;
         case Notifications::SHOW_MAIN:
             if (MainMenu* m = main.get()) m->Show();
             break;

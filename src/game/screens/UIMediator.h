@@ -11,6 +11,7 @@
 
 namespace game {
 
+class BrascAudio;
 class MainMenu;
 class HelpDlg;
 class RankDlg;
@@ -28,6 +29,7 @@ public:
     static constexpr const char* POPUP_ROOT_TAG = "PopupUIRoot";
     static constexpr const char* POPUP_LAYER = "Camera/Anchor/Panel";
 
+    engine::Ref<BrascAudio> audio;                    // the scene's sound player, if any
     engine::Ref<MainMenu> main;                       // "MainMenu"
     engine::Ref<HelpDlg> help;                        // "HelpDlg"
     engine::Ref<RankDlg> rank;                        // "RankDlg"
