@@ -5,7 +5,9 @@
 #include "engine/physics/Physics.h"
 #include "engine/scene/Node.h"
 #include <glm/gtc/quaternion.hpp>
+#include <algorithm>
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -335,6 +337,128 @@ TEST_F(PhysicsTest, TriggerIgnoresTheCollidersOfItsOwnBody) {
     EXPECT_LT(ghostBody->node()->position().y, -12.0f);
 }
 
+TEST_F(PhysicsTest, TriggerPairsFollowTheOverlapsOfTheBoxesAsTheyMove) {
+    // Axis-aligned boxes, a third of them triggers, some long along the road, moved, teleported
+    // and switched off and on at random: after every frame each side has heard exactly of the
+    // boxes whose bounds now overlap its own.
+    struct Inside : Component {
+        std::vector<const Collider*> now;
+        bool twice = false, unknownExit = false;
+        void onTriggerEnter(Collider* o) override {
+            if (std::find(now.begin(), now.end(), o) != now.end()) twice = true;
+            now.push_back(o);
+        }
+        void onTriggerExit(Collider* o) override {
+            auto it = std::find(now.begin(), now.end(), o);
+            if (it == now.end()) unknownExit = true;
+            else now.erase(it);
+        }
+    };
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> u(0.0f, 1.0f);
+    constexpr int N = 40;
+    std::vector<BoxCollider*> boxes;
+    std::vector<Inside*> logs;
+    for (int i = 0; i < N; ++i) {
+        const glm::vec3 size(0.5f + 5 * u(rng), 0.5f + 5 * u(rng), i % 8 == 0 ? 60.0f : 0.5f + 5 * u(rng));
+        BoxCollider* c = box("B" + std::to_string(i), {20 * u(rng) - 10, 6 * u(rng) - 3, 160 * u(rng) - 80}, size);
+        c->setIsTrigger(i % 3 == 0);
+        boxes.push_back(c);
+        logs.push_back(c->node()->addComponent<Inside>());
+    }
+    int overlapping = 0;
+    for (int f = 0; f < 120; ++f) {
+        for (int i = 0; i < N; ++i) {
+            Node* n = boxes[i]->node();
+            if (u(rng) < 0.35f) n->translate({u(rng) - 0.5f, 0.4f * u(rng) - 0.2f, 3 * u(rng) - 1.5f});
+            if (u(rng) < 0.01f) n->setPosition({20 * u(rng) - 10, 6 * u(rng) - 3, 160 * u(rng) - 80});
+            if (u(rng) < 0.02f) n->setActive(!n->activeSelf());
+        }
+        frames(1);
+        for (int i = 0; i < N; ++i) {
+            SCOPED_TRACE("frame " + std::to_string(f) + ", box " + std::to_string(i));
+            ASSERT_FALSE(logs[i]->twice);
+            ASSERT_FALSE(logs[i]->unknownExit);
+            if (!boxes[i]->node()->activeSelf()) {
+                ASSERT_TRUE(logs[i]->now.empty());
+                continue;
+            }
+            for (int k = 0; k < N; ++k) {
+                if (k == i) continue;
+                const bool pairable = boxes[i]->isTrigger() || boxes[k]->isTrigger();
+                const bool expect = pairable && boxes[k]->node()->activeSelf() &&
+                                    boxes[i]->bounds().intersects(boxes[k]->bounds());
+                const auto& now = logs[i]->now;
+                ASSERT_EQ(std::find(now.begin(), now.end(), boxes[k]) != now.end(), expect) << "other box " << k;
+                overlapping += expect ? 1 : 0;
+            }
+        }
+    }
+    EXPECT_GT(overlapping, 500);  // the run does exercise pairs
+}
+
+// --- stepping only while a dynamic body is in the world ----------------------------------------
+
+TEST_F(PhysicsTest, BodyAppearingAfterALongScriptedRunLandsAndIsPushedAtTheCarsSpeed) {
+    // Road and car are known to the ray cast first, then move by script alone for three seconds:
+    // the road is recycled ahead, the car drives on at 6 units per second.
+    BoxCollider* road = box("Road", {0, -0.5f, -300}, {20, 1, 60});
+    BoxCollider* car = box("Car", {0, 0.75f, 0}, {2, 1.5f, 4});
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::raycast({0, 10, -300}, {0, -1, 0}, 20, hit));
+    ASSERT_EQ(hit.collider, road);
+    for (int f = 0; f < 90; ++f) {
+        if (f == 10) road->node()->setPosition({0, -0.5f, 20});
+        car->node()->translate({0, 0, 0.2f});
+        frames(1);
+    }
+    // A crate dropped just in front of the car's nose.
+    const float carZ = car->node()->position().z;
+    Rigidbody* crate = body("Crate", {0, 0.52f, carZ + 2.52f});
+    float fastest = 0;
+    for (int f = 0; f < 30; ++f) {
+        car->node()->translate({0, 0, 0.2f});
+        frames(1);
+        fastest = std::max(fastest, glm::length(crate->velocity()));
+    }
+    const glm::vec3 p = crate->node()->position();
+    EXPECT_NEAR(p.y, 0.5f, 0.05f);                  // on the recycled road, not through it
+    EXPECT_GT(p.z - (carZ + 2.52f), 4.0f);          // pushed along
+    EXPECT_GT(p.z - car->node()->position().z, 2.4f);  // ahead of the nose, not passed through
+    EXPECT_LT(p.z - car->node()->position().z, 6.0f);
+    // At the car's pace (it moves 0.2 a frame, so Bullet sees 10 units per second in a frame's
+    // first step), not flung by a speed worked out from where the car was seconds ago.
+    EXPECT_LT(fastest, 12.0f);
+}
+
+TEST_F(PhysicsTest, TriggerEventsStayExactAsSimulationStartsAndStops) {
+    BoxCollider* zone = box("Zone", {0, 0, 0}, {2, 2, 2});
+    zone->setIsTrigger(true);
+    auto* zoneLog = zone->node()->addComponent<TriggerLog>();
+    BoxCollider* pad = box("Pad", {50, 0, 0}, {4, 4, 4});
+    pad->setIsTrigger(true);
+    auto* padLog = pad->node()->addComponent<TriggerLog>();
+    BoxCollider* mover = box("Mover", {-5, 0, 0}, {1, 1, 1});
+    auto* moverLog = mover->node()->addComponent<TriggerLog>();
+    Rigidbody* crate = nullptr;
+    for (int f = 0; f < 50; ++f) {
+        // While the mover is inside the zone a dynamic body comes and goes, inside the pad.
+        if (f == 20) {
+            crate = body("Crate", {50, 0, 0});
+            crate->setUseGravity(false);
+        }
+        if (f == 30) Node::destroy(crate->node());
+        mover->node()->translate({0.2f, 0, 0});
+        frames(1);
+        if (f == 25) {
+            EXPECT_EQ(zoneLog->events, std::vector<std::string>{"enter:Mover"});
+        }
+    }
+    EXPECT_EQ(zoneLog->events, (std::vector<std::string>{"enter:Mover", "exit:Mover"}));
+    EXPECT_EQ(moverLog->events, (std::vector<std::string>{"enter:Zone", "exit:Zone"}));
+    EXPECT_EQ(padLog->events, (std::vector<std::string>{"enter:Crate", "exit:Crate"}));
+}
+
 // --- bounds and queries -----------------------------------------------------------------------
 
 TEST_F(PhysicsTest, BoundsOfARotatedScaledBoxNeedNoPhysicsStep) {
@@ -386,10 +510,23 @@ TEST_F(PhysicsTest, RaycastFindsTheNearestCollider) {
     EXPECT_EQ(hit.collider, rigB);
     EXPECT_NEAR(hit.distance, 3.5f, 1e-3f);
 
-    // A collider moved by script is found where it is now, before any step.
+    // A collider moved by script is found where it is now, before any step and after steps.
     nearBox->node()->setPosition({0, 0, 20});
     ASSERT_TRUE(Physics::raycast({0, 0, 0}, {0, 0, 1}, 100, hit));
     EXPECT_EQ(hit.collider->node()->name(), "Far");
+    nearBox->node()->setPosition({0, 0, 5});
+    frames(2);
+    ASSERT_TRUE(Physics::raycast({0, 0, 0}, {0, 0, 2}, 100, hit));
+    EXPECT_EQ(hit.collider, nearBox);
+    // Switched off and on again between casts.
+    nearBox->node()->setActive(false);
+    frames(1);
+    ASSERT_TRUE(Physics::raycast({0, 0, 0}, {0, 0, 2}, 100, hit));
+    EXPECT_EQ(hit.collider->node()->name(), "Far");
+    nearBox->node()->setActive(true);
+    frames(1);
+    ASSERT_TRUE(Physics::raycast({0, 0, 0}, {0, 0, 2}, 100, hit));
+    EXPECT_EQ(hit.collider, nearBox);
 }
 
 // --- lifetime ---------------------------------------------------------------------------------

@@ -11,14 +11,14 @@ namespace engine::physics_internal {
 
 namespace {
 
-// Collision groups: dynamic bodies meet everything; scripted colliders and kinematic bodies
-// meet dynamic bodies and triggers only (two scripted boxes never need contacts).
+// Collision groups: dynamic bodies meet bodies and scripted colliders; scripted colliders and
+// kinematic bodies meet dynamic bodies only (two scripted boxes never need contacts). Triggers
+// meet nothing in Bullet (they are there for ray casts; their pairs are found by this layer).
 constexpr int GROUP_BODY = 1;
 constexpr int GROUP_SCRIPTED = 2;
 constexpr int GROUP_TRIGGER = 4;
-constexpr int MASK_BODY = GROUP_BODY | GROUP_SCRIPTED | GROUP_TRIGGER;
-constexpr int MASK_SCRIPTED = GROUP_BODY | GROUP_TRIGGER;
-constexpr int MASK_TRIGGER = GROUP_BODY | GROUP_SCRIPTED | GROUP_TRIGGER;
+constexpr int MASK_BODY = GROUP_BODY | GROUP_SCRIPTED;
+constexpr int MASK_SCRIPTED = GROUP_BODY;
 
 // Bullet multiplies the frictions of the two objects in contact; this gives 0.6 between any two.
 const float FRICTION = std::sqrt(0.6f);
@@ -90,14 +90,21 @@ bool overlaps(const Obb& a, const Obb& b) {
     return true;
 }
 
-// Triggers are found by the test above; Bullet need not work out their contacts.
-void nearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
-    auto* o0 = static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject);
-    auto* o1 = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
-    auto* b0 = static_cast<Binding*>(o0->getUserPointer());
-    auto* b1 = static_cast<Binding*>(o1->getUserPointer());
-    if ((b0 && b0->kind == Kind::Trigger) || (b1 && b1->kind == Kind::Trigger)) return;
-    btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+// World bounds of an oriented box, a little generous so that boxes the test above finds touching
+// are never dropped by the bounds.
+void boundsOf(const btTransform& t, const btVector3& half, Proxy& p) {
+    const btMatrix3x3& m = t.getBasis();
+    const btVector3& c = t.getOrigin();
+    float e[3];
+    for (int i = 0; i < 3; ++i)
+        e[i] = std::abs(m[i][0]) * half.x() + std::abs(m[i][1]) * half.y() + std::abs(m[i][2]) * half.z();
+    const float pad = 1e-4f * (1.0f + e[0] + e[1] + e[2]);
+    p.minX = c.x() - e[0] - pad;
+    p.maxX = c.x() + e[0] + pad;
+    p.minY = c.y() - e[1] - pad;
+    p.maxY = c.y() + e[1] + pad;
+    p.minZ = c.z() - e[2] - pad;
+    p.maxZ = c.z() + e[2] + pad;
 }
 
 PhysicsSystem* g_system = nullptr;
@@ -141,17 +148,20 @@ PhysicsSystem::PhysicsSystem() {
     m_world->setGravity(btVector3(0, 0, 0));
     // Only objects that are awake get their bounds refreshed; anything moved is woken.
     m_world->setForceUpdateAllAabbs(false);
-    m_dispatcher->setNearCallback(nearCallback);
     m_bodies.reserve(64);
     m_live.reserve(256);
-    m_pairs.reserve(64);
-    m_newPairs.reserve(64);
+    m_proxies.reserve(256);
+    m_pendingColliders.reserve(256);
+    m_pendingBodies.reserve(32);
+    m_pairs.reserve(128);
+    m_newPairs.reserve(128);
     m_events.reserve(64);
+    m_ended.reserve(64);
 }
 
 size_t PhysicsSystem::objectCount() {
     resolveStructure();
-    return static_cast<size_t>(m_world->getNumCollisionObjects());
+    return m_live.size();
 }
 
 // --- bindings ---------------------------------------------------------------------------------
@@ -182,7 +192,8 @@ Binding* PhysicsSystem::colliderBinding(BoxCollider* c, Kind kind) {
         b->object->setCollisionShape(b->box);
         b->object->setCollisionFlags(btCollisionObject::CF_KINEMATIC_OBJECT |
                                      btCollisionObject::CF_NO_CONTACT_RESPONSE);
-        b->object->setActivationState(DISABLE_DEACTIVATION);
+        // Bullet never refreshes its bounds itself: they are brought up to date before a ray cast.
+        b->object->setActivationState(ISLAND_SLEEPING);
     }
     b->object->setFriction(FRICTION);
     b->object->setUserPointer(b);
@@ -216,31 +227,49 @@ void PhysicsSystem::addToWorld(Binding* b) {
     b->object->setInterpolationWorldTransform(t);
     b->last = pose;
     b->movedStep = m_step;
+    b->liveIndex = static_cast<int>(m_live.size());
+    m_live.push_back(b);
+    addProxies(b);
+    if (b->kind == Kind::Body && !b->kinematic) ++m_dynamicBodies;
+    // Rigid bodies join the Bullet world at once, scripted colliders while it is being stepped;
+    // the others when a ray is cast or simulation starts (joining allocates, leaving does not).
+    if (b->kind == Kind::Body || (b->kind == Kind::Scripted && m_simulating)) {
+        addToBullet(b);
+        b->body->activate(true);
+    }
+}
+
+void PhysicsSystem::addToBullet(Binding* b) {
+    if (b->inBullet || b->liveIndex < 0) return;
     switch (b->kind) {
     case Kind::Body:
         // A body whose only colliders are triggers touches nothing itself.
         if (b->members.empty() && !b->triggers.empty()) m_world->addRigidBody(b->body, GROUP_BODY, 0);
         else if (b->kinematic) m_world->addRigidBody(b->body, GROUP_SCRIPTED, MASK_SCRIPTED);
         else m_world->addRigidBody(b->body, GROUP_BODY, MASK_BODY);
-        b->body->activate(true);
         break;
     case Kind::Scripted:
         m_world->addRigidBody(b->body, GROUP_SCRIPTED, MASK_SCRIPTED);
-        b->body->activate(true);
         break;
     case Kind::Trigger:
-        m_world->addCollisionObject(b->object, GROUP_TRIGGER, MASK_TRIGGER);
+        m_world->addCollisionObject(b->object, GROUP_TRIGGER, 0);
         break;
     }
-    b->liveIndex = static_cast<int>(m_live.size());
-    m_live.push_back(b);
+    b->inBullet = true;
+    b->stale = false;  // Bullet takes its bounds as it joins
 }
 
 void PhysicsSystem::removeFromWorld(Binding* b) {
     if (b->liveIndex < 0) return;
-    if (b->body) m_world->removeRigidBody(b->body);
-    else m_world->removeCollisionObject(b->object);
-    // Keep the order of the others: the world's order decides the order of contacts.
+    if (b->inBullet) {
+        if (b->body) m_world->removeRigidBody(b->body);
+        else m_world->removeCollisionObject(b->object);
+        b->inBullet = false;
+    }
+    b->stale = false;
+    if (b->kind == Kind::Body && !b->kinematic) --m_dynamicBodies;
+    removeProxies(b);
+    // Keep the order of the others, so runs repeat.
     m_live.erase(m_live.begin() + b->liveIndex);
     for (size_t i = b->liveIndex; i < m_live.size(); ++i) m_live[i]->liveIndex = static_cast<int>(i);
     b->liveIndex = -1;
@@ -248,6 +277,32 @@ void PhysicsSystem::removeFromWorld(Binding* b) {
         // An empty world starts over exactly as a new one would, so runs repeat.
         m_broadphase->resetPool(m_dispatcher.get());
         m_solver->reset();
+    }
+}
+
+// Bullet's view catches up: objects waiting to join do, and moved objects get their bounds.
+void PhysicsSystem::flushStale(bool triggers) {
+    for (Binding* b : m_live) {
+        if (b->kind == Kind::Trigger && !triggers) continue;
+        if (!b->inBullet) addToBullet(b);
+        else if (b->stale) m_world->updateSingleAabb(b->object);
+        b->stale = false;
+    }
+}
+
+// While the world was not stepped, scripted objects neither woke nor fell asleep. Before the
+// first step with a dynamic body they get the state stepping would have left them in: awake if
+// they moved within Bullet's sleeping time, asleep otherwise.
+void PhysicsSystem::wakeKinematics(float dt) {
+    for (Binding* b : m_live) {
+        if (!b->body || (b->kind == Kind::Body && !b->kinematic)) continue;
+        const float idle = m_step > b->movedStep ? static_cast<float>(m_step - b->movedStep - 1) * dt : 0.0f;
+        if (idle < gDeactivationTime) {
+            b->body->activate(true);
+            b->body->setDeactivationTime(idle);
+        } else {
+            b->body->forceActivationState(ISLAND_SLEEPING);
+        }
     }
 }
 
@@ -601,7 +656,11 @@ void PhysicsSystem::reshapeBox(Binding* b, const Pose& pose) {
     delete old;
 }
 
-void PhysicsSystem::syncFromNodes(float dt, bool query) {
+// simulate: the Bullet world is being stepped (this step, or the last one for a query between
+// steps). Without stepping, a scripted object's previous place is always its last one, as a step
+// would have left it, so the first simulated step gives it the right speed.
+void PhysicsSystem::syncFromNodes(float dt, bool query, bool simulate) {
+    const bool settle = !query && !simulate;
     for (Binding* b : m_live) {
         const Pose pose = worldPose(b->node);
         if (!finite(pose)) continue;
@@ -614,10 +673,10 @@ void PhysicsSystem::syncFromNodes(float dt, bool query) {
                 b->body->setWorldTransform(t);
                 // A dynamic body moved by script is put there, keeping its velocity; a kinematic
                 // one moves there and pushes what it meets.
-                if (!b->kinematic || far) b->body->setInterpolationWorldTransform(t);
+                if (!b->kinematic || far || settle) b->body->setInterpolationWorldTransform(t);
                 if (!b->kinematic) b->body->updateInertiaTensor();
-                b->body->activate(true);
-                if (query) m_world->updateSingleAabb(b->body);
+                if (simulate) b->body->activate(true);
+                if (query || !simulate) b->stale = true;
                 b->last = pose;
                 b->fresh = false;
                 b->movedStep = m_step;
@@ -633,9 +692,9 @@ void PhysicsSystem::syncFromNodes(float dt, bool query) {
             const bool far =
                 b->fresh || (t.getOrigin() - b->object->getWorldTransform().getOrigin()).length() > TELEPORT_DISTANCE;
             b->object->setWorldTransform(t);
-            if (far) b->object->setInterpolationWorldTransform(t);
-            if (b->body) b->body->activate(true);
-            if (query) m_world->updateSingleAabb(b->object);
+            if (far || settle) b->object->setInterpolationWorldTransform(t);
+            if (b->body && simulate) b->body->activate(true);
+            if (query || !simulate || !b->body) b->stale = true;
             b->last = pose;
             b->fresh = false;
             b->movedStep = m_step;
@@ -705,9 +764,17 @@ void PhysicsSystem::physicsStep() {
                     break;
                 }
     resolveStructure();
-    syncFromNodes(dt, false);
-    m_world->stepSimulation(dt, 0);
-    writeBack();
+    // Kinematic and scripted objects alone need no simulation: the world is stepped only while a
+    // dynamic body is in it.
+    const bool simulate = m_dynamicBodies > 0;
+    if (simulate && !m_simulating) wakeKinematics(dt);
+    syncFromNodes(dt, false, simulate);
+    if (simulate) {
+        if (!m_simulating) flushStale(false);
+        m_world->stepSimulation(dt, 0);
+        writeBack();
+    }
+    m_simulating = simulate;
     updateTriggers();
     ++m_step;
 }
@@ -737,48 +804,81 @@ bool PhysicsSystem::pairedLastStep(const BoxCollider* a, const BoxCollider* b) c
     return it != m_pairs.end() && it->idA == ia && it->idB == ib;
 }
 
-void PhysicsSystem::addTriggerPair(const Binding* trigger, const Binding* other) {
-    BoxCollider* t = trigger->collider;
-    auto add = [&](BoxCollider* c) {
-        if (!c || c == t || sameOwner(t, c)) return;
-        BoxCollider* a = t;
-        BoxCollider* b = c;
-        if (a->physicsId > b->physicsId) std::swap(a, b);
-        m_newPairs.push_back(TriggerPair{a->physicsId, b->physicsId, a, b, false, false});
+void PhysicsSystem::addProxies(Binding* b) {
+    auto add = [&](int child) {
+        Proxy p{0, 0, 0, 0, 0, 0, b, child, b->kind == Kind::Trigger};
+        refreshBounds(p);
+        m_proxies.push_back(p);
     };
+    if (b->kind != Kind::Body) add(-1);
+    else
+        for (size_t i = 0; i < b->members.size() && i < b->childBoxes.size(); ++i) add(static_cast<int>(i));
+    // Sorted into place at the next sweep.
+}
+
+void PhysicsSystem::removeProxies(const Binding* b) {
+    m_proxies.erase(std::remove_if(m_proxies.begin(), m_proxies.end(), [b](const Proxy& p) { return p.b == b; }),
+                    m_proxies.end());
+}
+
+btTransform PhysicsSystem::proxyTransform(const Proxy& p) const {
+    if (p.child < 0) return p.b->object->getWorldTransform();
+    return p.b->object->getWorldTransform() * p.b->compound->getChildTransform(p.child);
+}
+
+void PhysicsSystem::refreshBounds(Proxy& p) const {
+    const btVector3 half = p.child < 0 ? bt(p.b->halfExtents) : p.b->childBoxes[p.child]->getHalfExtentsWithMargin();
+    boundsOf(proxyTransform(p), half, p);
+}
+
+void PhysicsSystem::testPair(const Proxy& x, const Proxy& y) {
+    if (!x.trigger && !y.trigger) return;
+    auto member = [](const Proxy& p) -> BoxCollider* {
+        if (p.child < 0) return p.b->collider;
+        return p.child < static_cast<int>(p.b->members.size()) ? p.b->members[p.child] : nullptr;
+    };
+    BoxCollider* cx = member(x);
+    BoxCollider* cy = member(y);
+    if (!cx || !cy || cx == cy || sameOwner(cx, cy)) return;
     // Neither moved: the answer of the last step stands.
-    if (trigger->movedStep != m_step && other->movedStep != m_step) {
-        if (other->kind != Kind::Body) {
-            if (pairedLastStep(t, other->collider)) add(other->collider);
-        } else {
-            for (BoxCollider* c : other->members)
-                if (pairedLastStep(t, c)) add(c);
-        }
-        return;
+    if (x.b->movedStep != m_step && y.b->movedStep != m_step) {
+        if (!pairedLastStep(cx, cy)) return;
+    } else {
+        const btVector3 hx = x.child < 0 ? bt(x.b->halfExtents) : x.b->childBoxes[x.child]->getHalfExtentsWithMargin();
+        const btVector3 hy = y.child < 0 ? bt(y.b->halfExtents) : y.b->childBoxes[y.child]->getHalfExtentsWithMargin();
+        if (!overlaps(obbOf(proxyTransform(x), hx), obbOf(proxyTransform(y), hy))) return;
     }
-    const Obb tb = obbOf(trigger->object->getWorldTransform(), bt(trigger->halfExtents));
-    if (other->kind != Kind::Body) {
-        if (overlaps(tb, obbOf(other->object->getWorldTransform(), bt(other->halfExtents)))) add(other->collider);
-        return;
-    }
-    const btTransform& bodyT = other->object->getWorldTransform();
-    for (size_t i = 0; i < other->members.size() && i < other->childBoxes.size(); ++i) {
-        const btTransform childT = bodyT * other->compound->getChildTransform(static_cast<int>(i));
-        if (overlaps(tb, obbOf(childT, other->childBoxes[i]->getHalfExtentsWithMargin()))) add(other->members[i]);
-    }
+    if (cx->physicsId > cy->physicsId) std::swap(cx, cy);
+    m_newPairs.push_back(TriggerPair{cx->physicsId, cy->physicsId, cx, cy, false, false});
 }
 
 void PhysicsSystem::updateTriggers() {
+    // Bounds of what moved; nothing moved (and nothing joined): every pair stands as it was.
+    bool moved = false;
+    for (Proxy& p : m_proxies)
+        if (p.b->movedStep == m_step) {
+            refreshBounds(p);
+            moved = true;
+        }
+    if (!moved) return;
+    // Sort and sweep along z. The list stays nearly sorted from step to step.
+    for (size_t i = 1; i < m_proxies.size(); ++i) {
+        if (!(m_proxies[i].minZ < m_proxies[i - 1].minZ)) continue;
+        const Proxy p = m_proxies[i];
+        size_t j = i;
+        for (; j > 0 && p.minZ < m_proxies[j - 1].minZ; --j) m_proxies[j] = m_proxies[j - 1];
+        m_proxies[j] = p;
+    }
     m_newPairs.clear();
-    btBroadphasePairArray& pairs = m_world->getPairCache()->getOverlappingPairArray();
-    for (int i = 0; i < pairs.size(); ++i) {
-        auto* o0 = static_cast<btCollisionObject*>(pairs[i].m_pProxy0->m_clientObject);
-        auto* o1 = static_cast<btCollisionObject*>(pairs[i].m_pProxy1->m_clientObject);
-        auto* b0 = static_cast<Binding*>(o0->getUserPointer());
-        auto* b1 = static_cast<Binding*>(o1->getUserPointer());
-        if (!b0 || !b1) continue;
-        if (b0->kind == Kind::Trigger) addTriggerPair(b0, b1);
-        else if (b1->kind == Kind::Trigger) addTriggerPair(b1, b0);
+    const size_t n = m_proxies.size();
+    for (size_t i = 0; i < n; ++i) {
+        const Proxy& a = m_proxies[i];
+        for (size_t j = i + 1; j < n && m_proxies[j].minZ <= a.maxZ; ++j) {
+            const Proxy& b = m_proxies[j];
+            if ((a.trigger || b.trigger) && a.minX <= b.maxX && b.minX <= a.maxX && a.minY <= b.maxY &&
+                b.minY <= a.maxY)
+                testPair(a, b);
+        }
     }
     auto less = [](const TriggerPair& x, const TriggerPair& y) {
         return x.idA != y.idA ? x.idA < y.idA : x.idB < y.idB;
@@ -840,20 +940,26 @@ void PhysicsSystem::updateTriggers() {
 }
 
 void PhysicsSystem::purgePairs(BoxCollider* c) {
-    std::vector<TriggerPair> ended;
-    for (size_t i = 0; i < m_pairs.size();) {
-        if (m_pairs[i].a == c || m_pairs[i].b == c) {
-            if (m_pairs[i].enteredA || m_pairs[i].enteredB) ended.push_back(m_pairs[i]);
-            m_pairs.erase(m_pairs.begin() + i);
+    // A handler may switch off another collider, which comes back here: each call works on its
+    // own end of the list.
+    const size_t base = m_ended.size();
+    size_t keep = 0;
+    for (size_t i = 0; i < m_pairs.size(); ++i) {
+        const TriggerPair& p = m_pairs[i];
+        if (p.a == c || p.b == c) {
+            if (p.enteredA || p.enteredB) m_ended.push_back(p);
         } else {
-            ++i;
+            m_pairs[keep++] = p;
         }
     }
-    for (const TriggerPair& p : ended) {
+    m_pairs.resize(keep);
+    for (size_t i = base; i < m_ended.size(); ++i) {
+        const TriggerPair p = m_ended[i];
         Ref<BoxCollider> a(p.a), b(p.b);
         if (p.enteredA && a && b) deliver(a.get(), b.get(), false);
         if (p.enteredB && a && b) deliver(b.get(), a.get(), false);
     }
+    m_ended.resize(base);
 }
 
 void PhysicsSystem::deliver(BoxCollider* self, BoxCollider* other, bool enter) {
@@ -911,7 +1017,8 @@ bool PhysicsSystem::raycast(const glm::vec3& origin, const glm::vec3& direction,
     const float dist = std::min(maxDistance, 1.0e5f);
     const glm::vec3 dir = direction / len;
     resolveStructure();
-    syncFromNodes(0, true);
+    syncFromNodes(0, true, m_simulating);
+    flushStale(true);
     const btVector3 from = bt(origin), to = bt(origin + dir * dist);
     RayCallback cb;
     cb.hitTriggers = hitTriggers;

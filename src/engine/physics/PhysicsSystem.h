@@ -10,6 +10,12 @@
 //  - a trigger BoxCollider: a btCollisionObject without contact response that follows its node.
 // A Binding outlives a disable (the object only leaves the world), so pooled nodes that are
 // switched off and on do not rebuild their Bullet objects.
+//
+// While no dynamic body is in the world nothing needs simulating, so the Bullet world is not
+// stepped: scripted objects only take their nodes' transforms (Bullet's bounds of them catch up
+// when a ray is cast or a dynamic body appears), and scripted objects and triggers that enter the
+// world join the Bullet world only then. Trigger pairs never come from Bullet: this layer keeps
+// its own list of collider bounds sorted along z (the road is long and thin) and sweeps it.
 #include "engine/core/Engine.h"
 #include "engine/physics/Physics.h"
 #include "engine/scene/Object.h"
@@ -20,6 +26,7 @@
 #include <vector>
 
 class btBoxShape;
+class btTransform;
 class btBroadphaseInterface;
 class btCollisionDispatcher;
 class btCollisionObject;
@@ -67,10 +74,20 @@ struct Binding {
     glm::vec3 inertiaPerMass{1.0f};     // Body: diagonal inertia for a mass of 1
     Pose last;                          // node pose last taken or written
     int liveIndex = -1;                 // index in the system's live list, -1 out of the world
+    bool inBullet = false;              // its object is in the Bullet world (only while live)
+    bool stale = false;                 // Bullet's bounds of the object lag behind its transform
     uint64_t movedStep = 0;             // the last step in which its object moved
     bool fresh = true;                  // next sync places the object without velocity
     bool kinematic = false;             // Body: built as kinematic
     bool queued = false;                // Body: waiting for a rebuild
+};
+
+// World bounds of one collider (a body has one per solid member) for the trigger sweep.
+struct Proxy {
+    float minZ, maxZ, minX, maxX, minY, maxY;
+    Binding* b;
+    int child;     // Body: index of the member; -1 otherwise
+    bool trigger;
 };
 
 struct TriggerPair {
@@ -123,11 +140,18 @@ private:
     void applyBodyParams(Binding* b);
     void reshapeBox(Binding* b, const Pose& pose);
     void resolveStructure();
-    void syncFromNodes(float dt, bool query);
+    void addToBullet(Binding* b);
+    void flushStale(bool triggers);
+    void wakeKinematics(float dt);
+    void syncFromNodes(float dt, bool query, bool simulate);
     void integrate(Binding* b, float dt);
     void writeBack();
+    void addProxies(Binding* b);
+    void removeProxies(const Binding* b);
+    void refreshBounds(Proxy& p) const;
+    btTransform proxyTransform(const Proxy& p) const;
     void updateTriggers();
-    void addTriggerPair(const Binding* trigger, const Binding* other);
+    void testPair(const Proxy& x, const Proxy& y);
     bool pairedLastStep(const BoxCollider* a, const BoxCollider* b) const;
     void purgePairs(BoxCollider* c);
     void deliver(BoxCollider* self, BoxCollider* other, bool enter);
@@ -142,6 +166,9 @@ private:
 
     std::vector<Rigidbody*> m_bodies;         // registered rigid bodies
     std::vector<Binding*> m_live;             // bindings whose object is in the world
+    std::vector<Proxy> m_proxies;             // colliders of the live bindings, by minZ
+    int m_dynamicBodies = 0;                  // live rigid bodies that are not kinematic
+    bool m_simulating = false;                // the last step stepped the Bullet world
     std::vector<BoxCollider*> m_pendingColliders;
     std::vector<Rigidbody*> m_pendingBodies;
     bool m_structureDirty = false;
@@ -156,6 +183,7 @@ private:
         bool toA, toB;  // exits: the sides that heard the enter
     };
     std::vector<Event> m_events;
+    std::vector<TriggerPair> m_ended;  // pairs a leaving collider ends (nested calls stack up)
     std::vector<BoxCollider*> m_scratchSolids, m_scratchTriggers;
 };
 
