@@ -61,19 +61,29 @@ TEST(Sounds, EveryClipIsAudibleBoundedAndOfItsLength) {
             EXPECT_LT(std::abs(int(s.front())), 600);
             EXPECT_LT(std::abs(int(s.back())), 600);
         } else {
-            // Across the loop point the wave bends no more sharply than it does elsewhere: the
-            // second difference there is within the clip's ordinary range (its 99.5th
-            // percentile), so the loop has no seam.
+            // Across the loop point the wave bends no more sharply than it does elsewhere: its
+            // second difference there stays within the clip's ordinary range (99.5th
+            // percentile), both as it is and smoothed (a step in a low part hides under the
+            // high ones), so the loop has no seam.
             const size_t n = s.size();
-            auto bend = [&](size_t p) {
-                const int a = s[(p + n - 2) % n], b = s[(p + n - 1) % n], c = s[p % n];
-                return std::abs(c - 2 * b + a);
+            auto seamScore = [n](const std::vector<double>& w, size_t span) {
+                std::vector<double> bends(n);
+                for (size_t p = 0; p < n; ++p) bends[p] = std::fabs(w[p] - 2 * w[(p + n - 1) % n] + w[(p + n - 2) % n]);
+                double seam = 0;
+                for (size_t k = 0; k < span; ++k) seam = std::max({seam, bends[k], bends[n - 1 - k]});
+                std::nth_element(bends.begin(), bends.begin() + n * 995 / 1000, bends.end());
+                return seam / (bends[n * 995 / 1000] + 1e-3);
             };
-            std::vector<int> bends(n);
-            for (size_t p = 0; p < n; ++p) bends[p] = bend(p);
-            const int seam = std::max(bends[0], bends[1]);
-            std::nth_element(bends.begin(), bends.begin() + n * 995 / 1000, bends.end());
-            EXPECT_LE(seam, bends[n * 995 / 1000] * 5 / 4 + 64);
+            std::vector<double> raw(s.begin(), s.end()), smooth(n);
+            const size_t width = 16;
+            double acc = 0;
+            for (size_t k = 0; k < width; ++k) acc += raw[n - 1 - k];
+            for (size_t p = 0; p < n; ++p) {
+                acc += raw[p] - raw[(p + n - width) % n];
+                smooth[p] = acc / width;
+            }
+            EXPECT_LE(seamScore(raw, 2), 1.25) << "seam in the wave";
+            EXPECT_LE(seamScore(smooth, width + 2), 1.25) << "seam in the smoothed wave";
             // And the loop is not silent anywhere long: music plays throughout.
             const size_t quarter = s.size() / 4;
             for (int q = 0; q < 4; ++q) EXPECT_GT(rms(s, q * quarter, (q + 1) * quarter), 0.02) << "quarter " << q;

@@ -102,15 +102,6 @@ void wrapTail(Samples& s, size_t loopLength) {
     s.resize(loopLength);
 }
 
-void crossfadeLoop(Samples& s, size_t loopLength, size_t fade) {
-    fade = std::min(fade, s.size() > loopLength ? s.size() - loopLength : 0);
-    for (size_t i = 0; i < fade; ++i) {
-        const double w = (static_cast<double>(i) / fade) * 1.5707963267948966;
-        s[i] = static_cast<float>(s[i] * std::sin(w) + s[loopLength + i] * std::cos(w));
-    }
-    s.resize(loopLength);
-}
-
 std::vector<int16_t> toPcm16(const Samples& s) {
     std::vector<int16_t> out(s.size());
     for (size_t i = 0; i < s.size(); ++i) {

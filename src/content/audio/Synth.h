@@ -121,9 +121,6 @@ void fadeOut(Samples& s, float seconds, int rate = RATE);
 // s holds a loop of `loopLength` samples followed by its ring-out: the ring-out is added onto the
 // start, as it would sound when the loop repeats, and the buffer is cut to the loop.
 void wrapTail(Samples& s, size_t loopLength);
-// s holds a loop of `loopLength` samples followed by at least `fade` more: the start is
-// cross-faded (equal power, for uncorrelated material) from the overrun into the loop.
-void crossfadeLoop(Samples& s, size_t loopLength, size_t fade);
 std::vector<int16_t> toPcm16(const Samples& s);
 
 // ---- Step sequencer ---------------------------------------------------------------------------
