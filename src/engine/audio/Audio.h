@@ -62,6 +62,7 @@ public:
     void update() override;
     void onDisable() override;
     void onDestroy() override;
+    ~AudioSource() override;  // also for sources freed without their destroy callback
 
     uint32_t alSource = 0;  // owned by the audio system
 

@@ -103,6 +103,11 @@ void AudioSource::onDestroy() {
     if (AudioSystem* sys = AudioSystem::instance()) sys->release(this);
 }
 
+AudioSource::~AudioSource() {
+    if (m_voiceIndex >= 0)
+        if (AudioSystem* sys = AudioSystem::instance()) sys->release(this);
+}
+
 void AudioSource::playClipAtPoint(const AudioClipPtr& clip, const glm::vec3& position, float volume) {
     if (!clip || clip->samples.empty()) {
         Log::error("AudioSource: playClipAtPoint was given no clip");
