@@ -4,6 +4,7 @@
 #include "engine/physics/Physics.h"
 #include "engine/tween/Tween.h"
 #include "game/world/Global.h"
+#include "game/world/HitBox.h"
 #include <algorithm>
 
 namespace game {
@@ -132,9 +133,10 @@ bool Car::CheckDodge() {
     const glm::vec3 own = self->position();
     for (int i = static_cast<int>(activeCars.size()) - 1; i >= 0; --i) {
         Car* other = activeCars[i];
-        if (other == this || !hasNode(other)) continue;
-        if (other->state() != ST_NORMAL) continue;
-        const glm::vec3 p = other->transform->position();
+        if (other == this || !other || other->state() != ST_NORMAL) continue;
+        const engine::Node* otherNode = other->transform.get();
+        if (!otherNode) continue;
+        const glm::vec3 p = otherNode->position();
         if (p.x - own.x != 0.0f) continue;  // same lane: cars sit exactly on lane positions
         const float dz = p.z - own.z;
         if (!(dz > 0.0f && dz <= Global::NPC_CAR_ALARM_DIS)) continue;
@@ -184,11 +186,12 @@ void Car::UpdateActiveCars(float outSign) {
     for (int i = static_cast<int>(activeCars.size()) - 1; i >= 0; --i) {
         if (i >= static_cast<int>(activeCars.size())) continue;  // a car's update shortened the list
         Car* car = activeCars[i];
-        if (!hasNode(car)) {
+        const engine::Node* n = car ? car->transform.get() : nullptr;
+        if (!n) {
             activeCars.erase(activeCars.begin() + i);
             continue;
         }
-        if (car->transform->position().z <= outSign) {
+        if (n->position().z <= outSign) {
             car->Dispose();
             auto it = std::find(activeCars.begin(), activeCars.end(), car);
             if (it != activeCars.end()) activeCars.erase(it);
@@ -222,7 +225,7 @@ bool Car::HitTestWithActiveCars(engine::Collider* other) {
             continue;
         }
         engine::BoxCollider* own = car->collider.get();
-        if (!own || !own->bounds().intersects(box)) continue;
+        if (!own || certainlyApart(*own, box) || !own->bounds().intersects(box)) continue;
         if (car->Type == Global::POLICE_CAR_TYPE && otherNode) {
             const float dz = car->transform->position().z - otherNode->position().z;
             if (dz < kPoliceHitBehind || dz > kPoliceHitAhead) continue;

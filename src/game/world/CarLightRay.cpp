@@ -6,21 +6,6 @@
 
 namespace game {
 
-namespace {
-// The shortest rotation taking direction a onto direction b (both non-zero).
-glm::quat fromTo(const glm::vec3& a, const glm::vec3& b) {
-    const glm::vec3 u = glm::normalize(a), v = glm::normalize(b);
-    const float d = glm::dot(u, v);
-    if (d >= 1.0f - 1e-6f) return glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
-    if (d <= -1.0f + 1e-6f) {
-        glm::vec3 axis = glm::cross(glm::vec3(0.0f, 1.0f, 0.0f), u);
-        if (glm::dot(axis, axis) < 1e-8f) axis = glm::cross(glm::vec3(1.0f, 0.0f, 0.0f), u);
-        return glm::angleAxis(engine::MathUtil::PI, glm::normalize(axis));
-    }
-    return glm::normalize(glm::quat(1.0f + d, glm::cross(u, v)));
-}
-}  // namespace
-
 float FadeCurve::Evaluate(float t) const {
     if (keys.empty()) return 1.0f;
     if (t <= keys.front().first) return keys.front().second;
@@ -39,29 +24,35 @@ void CarLightRay::start() { mainCam = engine::Camera::main(); }
 void CarLightRay::update() {
     engine::Camera* cam = mainCam.get();
     engine::Node* n = node();
-    if (!cam || !n || !cam->node()) return;
-    const glm::quat rot = n->rotation();
-    glm::vec3 local = glm::inverse(rot) * (cam->node()->position() - n->position());
-    local.y = 0.0f;
-    if (glm::dot(local, local) < 1e-8f) return;
-    const glm::vec3 t = rot * local;
-    n->setRotation(fromTo(n->forward(), t) * rot);
+    engine::Node* camNode = cam ? cam->node() : nullptr;
+    if (!n || !camNode) return;
+    // The camera in the beam's own axes, flattened onto the beam's x-z plane. The beam's forward
+    // axis and that direction both lie in the plane, so the shortest rotation between them turns
+    // about the beam's up axis by the direction's heading: the new rotation is the current one
+    // followed, in the beam's own axes, by that turn.
+    const glm::vec3 local = glm::inverse(n->rotation()) * (camNode->position() - n->position());
+    if (local.x * local.x + local.z * local.z < 1e-8f) return;
+    const float heading = std::atan2(local.x, local.z);
+    if (heading == 0.0f) return;  // facing it already
+    n->setLocalRotation(glm::normalize(n->localRotation() * glm::angleAxis(heading, glm::vec3(0.0f, 1.0f, 0.0f))));
 }
 
 void CarLightRay::fixedUpdate() {
     engine::Camera* cam = mainCam.get();
     engine::Node* n = node();
     engine::MeshRenderer* mr = meshRenderer.get();
-    if (!cam || !n || !mr || !cam->node() || maxAngle == 0.0f) return;
+    engine::Node* camNode = cam ? cam->node() : nullptr;
+    if (!n || !camNode || !mr || mr->materials.empty() || maxAngle == 0.0f) return;
+    engine::Material* mat = mr->materials.front().get();
+    if (!mat) return;
     const glm::vec3 up = glm::normalize(n->up());
-    const glm::vec3 fwd = glm::normalize(cam->node()->forward());
+    const glm::vec3 fwd = glm::normalize(camNode->forward());
     const float angle = std::acos(engine::MathUtil::clamp(glm::dot(up, fwd), -1.0f, 1.0f)) * engine::MathUtil::RAD2DEG;
     const float alpha = curve.Evaluate(angle / maxAngle);
-    if (auto mat = mr->material()) {
-        glm::vec4 c = mat->color();
-        c.a = alpha;
-        mat->setColor(c);
-    }
+    glm::vec4 c = mat->color();
+    if (c.a == alpha) return;  // the common case: neither the car nor the camera tilted
+    c.a = alpha;
+    mat->setColor(c);
 }
 
 }  // namespace game

@@ -4,6 +4,7 @@
 #include "engine/physics/Physics.h"
 #include "engine/scene/Scene.h"
 #include "game/world/GameScene.h"
+#include "game/world/HitBox.h"
 #include "game/world/SafeObjPool.h"
 #include <memory>
 #include <optional>
@@ -54,7 +55,7 @@ void Item::bind(int type, const glm::vec3& pos, engine::Node* trans) {
 
 bool Item::HitTest(const engine::Bounds& bounds) const {
     engine::BoxCollider* box = collider.get();
-    return box && box->bounds().intersects(bounds);
+    return box && !certainlyApart(*box, bounds) && box->bounds().intersects(bounds);
 }
 
 void Item::SetActive(bool value, bool recursively) {

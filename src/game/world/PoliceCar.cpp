@@ -8,6 +8,7 @@
 #include "game/race/Game.h"
 #include "game/screens/Notifications.h"
 #include "game/world/Global.h"
+#include "game/world/HitBox.h"
 #include <algorithm>
 #include <cmath>
 
@@ -154,7 +155,7 @@ void PoliceCar::CheckCollisition() {
         Car* other = activeCars[i];
         if (other == this || !other || !other->transform.get()) continue;
         engine::BoxCollider* theirs = other->collider.get();
-        if (!theirs || !theirs->bounds().intersects(box)) continue;
+        if (!theirs || certainlyApart(*theirs, box) || !theirs->bounds().intersects(box)) continue;
 
         NotificationHub::Instance().sendNotification(Notifications::PLAY_SOUND, Global::AU_GAME::collision);
         IsCollider = true;

@@ -1,5 +1,6 @@
 #include "game/world/SpeedItem.h"
 #include "engine/physics/Physics.h"
+#include "game/world/HitBox.h"
 
 namespace game {
 
@@ -11,7 +12,7 @@ void SpeedItem::awake() {
 
 bool SpeedItem::hitTest(const engine::Bounds& bounds) const {
     engine::BoxCollider* box = boxCol.get();
-    return box && box->bounds().intersects(bounds);
+    return box && !certainlyApart(*box, bounds) && box->bounds().intersects(bounds);
 }
 
 }  // namespace game

@@ -1,6 +1,11 @@
 // Traffic movement, the dodge rule, lane changes and the walks over the active-car registry.
 #include "WorldFixture.h"
+#include "engine/render/Components.h"
 #include "engine/tween/Tween.h"
+#include "game/world/CarLightRay.h"
+#include "game/world/HitBox.h"
+#include <glm/gtc/quaternion.hpp>
+#include <random>
 
 using namespace game;
 using worldtest::WorldTest;
@@ -230,4 +235,82 @@ TEST_F(Cars, DestroyedWrapperLeavesTheRegistry) {
     EXPECT_EQ(Car::activeCars.size(), 1u);
     owned.clear();
     EXPECT_TRUE(Car::activeCars.empty());
+}
+
+TEST_F(Cars, QuickApartLookNeverMissesATouchAndSparesFarBoxes) {
+    // Boxes of every shape, offset, scale and turn, placed at random around a hit box: whenever
+    // the exact bounds touch, the quick look must not call them apart.
+    engine::Node* player = carNode("Player", glm::vec3(0.0f));
+    const engine::Bounds hit = player->getComponent<engine::BoxCollider>()->bounds();
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    int touching = 0, spared = 0;
+    for (int i = 0; i < 4000; ++i) {
+        engine::Node* n = engine::Node::create("Box");
+        auto* box = n->addComponent<engine::BoxCollider>();
+        box->setCenter(glm::vec3(u(rng), u(rng), u(rng)) * 2.0f);
+        box->setSize(glm::vec3(u(rng) + 1.1f, u(rng) + 1.1f, u(rng) + 1.1f) * 2.0f);
+        n->setLocalScale(glm::vec3(u(rng) + 1.5f, u(rng) + 1.5f, u(rng) + 1.5f));
+        n->setEulerAngles(glm::vec3(u(rng), u(rng), u(rng)) * 180.0f);
+        n->setPosition(glm::vec3(u(rng) * 10.0f, u(rng) * 6.0f, u(rng) * 16.0f));
+        const bool touches = box->bounds().intersects(hit);
+        const bool apart = certainlyApart(*box, hit);
+        if (touches) {
+            ++touching;
+            ASSERT_FALSE(apart) << "box " << i;
+        }
+        spared += apart ? 1 : 0;
+        engine::Node::destroy(n);
+    }
+    EXPECT_GT(touching, 100) << "spared " << spared;
+    EXPECT_GT(spared, 1000) << "touching " << touching;
+    // A box that just touches the hit box face to face still counts.
+    engine::Node* edge = carNode("Edge", glm::vec3(0.0f, 0.0f, 4.0f));
+    EXPECT_FALSE(certainlyApart(*edge->getComponent<engine::BoxCollider>(), hit));
+    EXPECT_TRUE(edge->getComponent<engine::BoxCollider>()->bounds().intersects(hit));
+    // Far down the road it is spared; under a parent it is always left to the exact test.
+    edge->setPosition(glm::vec3(0.0f, 0.0f, 300.0f));
+    EXPECT_TRUE(certainlyApart(*edge->getComponent<engine::BoxCollider>(), hit));
+    edge->setParent(player, true);
+    EXPECT_FALSE(certainlyApart(*edge->getComponent<engine::BoxCollider>(), hit));
+}
+
+TEST_F(Cars, HeadlightBeamTurnsAboutItsOwnUpAxisToFaceTheCameraAndFadesWithTheView) {
+    engine::Node* camNode = engine::Node::create("Main Camera");
+    auto* cam = camNode->addComponent<engine::Camera>();
+    engine::Node* body = engine::Node::create("Car");
+    body->setEulerAngles(glm::vec3(0.0f, 30.0f, 6.0f));  // turned and leaning, as in a lane change
+    engine::Node* beamNode = engine::Node::create("LightRay", body);
+    beamNode->setLocalPosition(glm::vec3(0.8f, 0.5f, 2.0f));
+    auto* mr = beamNode->addComponent<engine::MeshRenderer>();
+    mr->materials.push_back(std::make_shared<engine::Material>());
+    mr->materials.front()->setColor(glm::vec4(1.0f, 0.9f, 0.7f, 1.0f));
+    auto* beam = beamNode->addComponent<CarLightRay>();
+    beam->meshRenderer = mr;
+    beam->mainCam = cam;
+    beam->maxAngle = 180.0f;
+
+    const glm::vec3 up = beamNode->up();
+    // Ahead to the right; straight behind the beam (opposite its forward axis: a half turn about
+    // its up axis, never a flip over); above to the left.
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        const glm::vec3 place = k == 0   ? beamNode->position() + glm::vec3(20.0f, 3.0f, 30.0f)
+                                : k == 1 ? beamNode->position() - beamNode->forward() * 12.0f
+                                         : beamNode->position() + glm::vec3(-9.0f, 15.0f, -4.0f);
+        camNode->setPosition(place);
+        beam->update();
+        const glm::vec3 local = glm::inverse(beamNode->rotation()) * (place - beamNode->position());
+        EXPECT_NEAR(local.x, 0.0f, 1e-3f);
+        EXPECT_GT(local.z, 0.0f);
+        EXPECT_NEAR(glm::dot(beamNode->up(), up), 1.0f, 1e-5f);  // it turned about its up axis only
+    }
+
+    // The camera looks at right angles to the beam's up axis: halfway along the default curve.
+    camNode->setRotation(glm::quatLookAtLH(glm::normalize(glm::cross(up, glm::vec3(1.0f, 0.0f, 0.0f))), up));
+    beam->fixedUpdate();
+    const glm::vec4 c = mr->materials.front()->color();
+    EXPECT_NEAR(c.a, 0.5f, 1e-3f);
+    EXPECT_FLOAT_EQ(c.r, 1.0f);
+    EXPECT_FLOAT_EQ(c.g, 0.9f);
 }
