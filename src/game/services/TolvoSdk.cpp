@@ -1,22 +1,36 @@
 #include "game/services/TolvoSdk.h"
+#include "engine/platform/OpenAddress.h"
+#include "engine/platform/PackageInfo.h"
 #include "engine/platform/Screen.h"
+#include "game/services/AdBridge.h"
 
 namespace game {
 
 TolvoSdk* TolvoSdk::Instance() {
-    static TolvoSdk sdk;
-    return &sdk;
+    static TolvoSdk* sdk = new TolvoSdk();  // lives until the process ends
+    return sdk;
 }
 
 void TolvoSdk::Init() {}
-void TolvoSdk::ShowBanner() {}
-void TolvoSdk::CloseBanner() {}
-void TolvoSdk::ShowAd(const std::string&) {}
-void TolvoSdk::ShowRewardAd(int rewardId) { RewardCurID = rewardId; }
+void TolvoSdk::ShowBanner() { admobdemo::showbanner(); }
+void TolvoSdk::CloseBanner() { admobdemo::hidebanner(); }
+void TolvoSdk::ShowAd(const std::string&) { admobdemo::showInterstitial(); }
+
+void TolvoSdk::ShowRewardAd(int rewardId) {
+    RewardCurID = rewardId;
+    admobdemo::showRewardVideo();
+}
+
 void TolvoSdk::ShowRewardAd(const std::string&, int rewardId) { ShowRewardAd(rewardId); }
-bool TolvoSdk::HasRewardAd() { return false; }
+bool TolvoSdk::HasRewardAd() { return admobdemo::HasReward(); }
 bool TolvoSdk::HasRewardAd(const std::string&) { return HasRewardAd(); }
-void TolvoSdk::Rate() {}
+
+std::string TolvoSdk::RateAddress() {
+    return engine::OpenAddress::withQuery(STORE_DETAILS_PAGE, STORE_QUERY_KEY, engine::PackageInfo::packageId());
+}
+
+void TolvoSdk::Rate() { engine::OpenAddress::open(RateAddress()); }
+
 int TolvoSdk::GetScreenWidth() { return engine::Screen::width(); }
 int TolvoSdk::GetScreenHeight() { return engine::Screen::height(); }
 void TolvoSdk::OnExit() {}

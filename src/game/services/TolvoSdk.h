@@ -1,7 +1,8 @@
 #pragma once
 // The game's only door to advertising: show or close the banner, show an interstitial or a
-// rewarded video, open the store page. Screens and the race call these; the ad bridge that
-// owns the plugin is wired in behind them. Until then every request is accepted and dropped.
+// rewarded video, open the store page. Screens and the race call these; the ad bridge
+// (admobdemo) that owns the plugin carries them out, and its results come back as ad events
+// through TolvoSdkListener.
 //
 //   TolvoSdk::Instance()->ShowAd("");
 #include <string>
@@ -30,6 +31,11 @@ public:
         AdClosed = 17,
     };
 
+    // The app store's application-details page; Rate() opens it with the query key "id" set to
+    // the package identifier.
+    static inline const std::string STORE_DETAILS_PAGE = "https://play.google.com/store/apps/details";
+    static constexpr const char* STORE_QUERY_KEY = "id";
+
     // The one wrapper of the process, made on first use.
     static TolvoSdk* Instance();
 
@@ -45,6 +51,8 @@ public:
     bool HasRewardAd();
     bool HasRewardAd(const std::string& tag);
     void Rate();
+    // The address Rate() opens.
+    static std::string RateAddress();
     int GetScreenWidth();
     int GetScreenHeight();
     void OnExit();

@@ -152,12 +152,10 @@ public:
     // Ask for a rewarded video paying free gold (reward id 1) or a revival (reward id 0); the
     // action is kept in freeCoinSuccess, replacing an earlier one, and runs once a video has been
     // watched to the end. No ready video: nothing is shown and the player may ask again.
-    static void getFreeCoin(std::function<void(int)> successEvent) { askReward(std::move(successEvent), 1); }
-    static void getFreeRevive(std::function<void(int)> successEvent) { askReward(std::move(successEvent), 0); }
-    static void askReward(std::function<void(int)> successEvent, int rewardId) {
-        freeCoinSuccess = std::move(successEvent);
-        TolvoSdk::Instance()->ShowRewardAd(rewardId);
-    }
+    static void getFreeCoin(std::function<void(int)> successEvent);
+    static void getFreeRevive(std::function<void(int)> successEvent);
+    // The ad-event subscriber of both: a finished video runs freeCoinSuccess and unsubscribes.
+    static void watchAdFreeCoinSuccess(TolvoSdk::AdEventType adtype, int rewardId, const std::string& tag);
 
     // ---- The persistent component -------------------------------------------------------------
     struct Car {
