@@ -2,6 +2,7 @@
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/platform/Screen.h"
+#include "engine/scene/Node.h"
 #include "game/race/Game.h"
 #include "game/world/Car.h"
 #include "game/world/GameScene.h"
@@ -15,6 +16,11 @@ namespace app {
 namespace {
 constexpr float kLanes[3] = {-6.5f, 0.0f, 6.5f};
 constexpr float kLookAhead = 160.0f;
+
+// A screen of the menu's base layer that is showing.
+bool menuScreenShown(const char* name) {
+    return engine::Node::findPath(std::string("/UIRoot/Camera/Anchor/MainUI/") + name) != nullptr;
+}
 }  // namespace
 
 // How good a lane is: the free road ahead in it, with a bonus for coins and power-ups, and a
@@ -75,7 +81,21 @@ void Autopilot::drive() {
 
 void Autopilot::input() {
     game::Game* g = game::Game::Instance();
-    if (!g) return;
+    if (!g) {
+        // In the menu: "play" on the main menu, then "playBtn" on car selection (the chosen car).
+        if (m_tapCooldown > 0) {
+            --m_tapCooldown;
+            return;
+        }
+        const char* control = menuScreenShown("MainMenu")       ? "play"
+                              : menuScreenShown("SelectCarDlg") ? "playBtn"
+                                                                : nullptr;
+        if (control) {
+            engine::Input::queueControlAction({engine::ControlAction::Kind::Click, control});
+            m_tapCooldown = 30;
+        }
+        return;
+    }
     const int state = g->state();
     if (state != m_lastState) {
         m_lastState = state;

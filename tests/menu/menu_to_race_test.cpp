@@ -1,6 +1,7 @@
 // From the menu to a race and back, as a player goes: buy a car, race it, return to car
 // selection.
 #include "menu/MenuFixture.h"
+#include "app/Autopilot.h"
 #include "engine/platform/SettingsStore.h"
 
 using game::LocalDB;
@@ -36,6 +37,17 @@ TEST_F(MenuToRace, ABoughtCarIsRacedWithItsOwnLivesAndTheRaceReturnsToCarSelecti
     EXPECT_EQ(selectCar()->curCarIdx, 1);
     EXPECT_EQ(engine::SettingsStore(root + "/data").getInt(LocalDB::SELECT_CAR, 0), 1);
     EXPECT_EQ(errors, std::vector<std::string>{});
+}
+
+TEST_F(MenuToRace, TheAutopilotClicksFromTheMainMenuIntoARace) {
+    app::Autopilot pilot;
+    engine::Engine::addSystem(&pilot);
+    loadMenu();
+    const bool racing = runUntil([] { return state() == game::Game::ST_RUN; }, 600);
+    engine::Engine::removeSystem(&pilot);
+    ASSERT_TRUE(racing);
+    EXPECT_EQ(engine::SceneManager::activeSceneName(), "Game");
+    EXPECT_EQ(notifyCount("LOAD_GAME"), 1);
 }
 
 }  // namespace
