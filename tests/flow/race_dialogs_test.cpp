@@ -2,6 +2,7 @@
 // leaving for the menu.
 #include "flow/FlowFixture.h"
 #include "engine/platform/SettingsStore.h"
+#include "game/audio/BrascAudio.h"
 #include "game/persistence/LocalDB.h"
 
 using namespace flowtest;
@@ -339,4 +340,23 @@ TEST_F(RaceLeave, TheMenuPlaceholderPlaysTheRaceAgain) {
 TEST(LoadingText, ShowsTheProgressAsAWholePercentage) {
     const std::pair<float, const char*> cases[] = {{0.0f, "0%"}, {0.5f, "50%"}, {0.999f, "99%"}, {1.0f, "100%"}};
     for (auto& [progress, text] : cases) EXPECT_EQ(game::Loading::ProgressText(progress), text) << progress;
+}
+
+using RaceSounds = FlowFixture;
+
+TEST_F(RaceSounds, TheStartSoundPlaysOnTheScenePlayerAndAPauseStopsIt) {
+    game::LocalDB::setSoundOff(false);
+    loadRace();
+    game::BrascAudio* audio = game::BrascAudio::Find();
+    ASSERT_NE(audio, nullptr);
+    waitForHint();
+    EXPECT_FALSE(audio->SoundOff());  // set from the saved switch when the race starts
+    tapScreen();
+    ASSERT_TRUE(runUntil([&] { return audio->IsPlaying(START_SOUND); }, 30));
+    ui()->OnClickPause();
+    frames(1);
+    EXPECT_FALSE(audio->IsPlaying(START_SOUND));
+    act("click SoundOn");  // the pause dialog's toggle: sound off
+    EXPECT_TRUE(audio->SoundOff());
+    EXPECT_TRUE(game::LocalDB::soundOff());
 }

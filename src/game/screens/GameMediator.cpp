@@ -1,5 +1,6 @@
 #include "game/screens/GameMediator.h"
 #include "engine/core/Log.h"
+#include "game/audio/BrascAudio.h"
 #include "game/persistence/LocalDB.h"
 #include "game/race/Game.h"
 #include "game/screens/CountDownShow.h"
@@ -7,6 +8,7 @@
 #include "game/screens/OverDlg.h"
 #include "game/screens/PauseDlg.h"
 #include "game/services/TolvoSdk.h"
+#include "game/world/Global.h"
 
 namespace game {
 
@@ -52,6 +54,11 @@ void GameMediator::findDialogs() {
 void GameMediator::onRegister() {
     LocalDB::Init();
     findDialogs();
+    audio = BrascAudio::Find();
+    if (BrascAudio* a = audio.get())
+        a->setSoundOff(LocalDB::soundOff());
+    else
+        engine::Log::error("GameMediator: the race scene has no sound player");
     Game* g = Game::Instance();
     if (!g) {
         engine::Log::error("GameMediator: there is no race controller in the scene");
@@ -85,10 +92,21 @@ void GameMediator::handleNotification(const Notification& n) {
             }
             break;
         case Notifications::PLAY_SOUND:
+            if (BrascAudio* a = audio.get()) a->Play(n.body.asInt(), false, 1.0f, 1.0f, engine::AudioRolloffMode::Linear, 0.0f);
+            break;
         case Notifications::STOP_SOUND:
+            if (BrascAudio* a = audio.get()) a->Stop(n.body.asInt());
+            break;
         case Notifications::PLAY_MUSIC:
+            if (BrascAudio* a = audio.get()) {
+                const int id = n.body.asInt();
+                const float volume = id == static_cast<int>(Global::AU_GAME::run) ? 0.8f : 1.0f;
+                a->Play(id, true, volume, 1.0f, engine::AudioRolloffMode::Linear, 0.0f);
+            }
+            break;
         case Notifications::PLAY_BGMUSIC:
-            break;  // the race scene has no sound player to play them on
+            if (BrascAudio* a = audio.get()) a->ResumeAll(1.0f);
+            break;
         case Notifications::START_GAME:
             if (g) g->StartGame();
             break;
@@ -114,6 +132,7 @@ void GameMediator::handleNotification(const Notification& n) {
             if (g) g->WatchAdResume();
             break;
         case Notifications::SOUND_OFF:
+            if (BrascAudio* a = audio.get()) a->setSoundOff(n.body.asBool());
             if (g) g->setSoundOff(n.body.asBool());  // the police car's siren
             break;
         case Notifications::SHOW_SELECT_CAR:

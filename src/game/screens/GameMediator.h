@@ -3,7 +3,8 @@
 // layer "Camera/Anchor/GameDlg" under the node tagged "GameUIRoot") and turns requests from the
 // HUD, the dialogs and the race controller into calls: show the countdown, start, restart,
 // pause and end the race, revive after a video, and leave for the menu scene through the
-// loading screen. The HUD registers it when it starts; its registration starts the race.
+// loading screen; and it plays the race's sounds on the scene's sound player. The HUD registers
+// it when it starts; its registration starts the race.
 #include "engine/scene/Node.h"
 #include "engine/scene/Object.h"
 #include "game/screens/Notifications.h"
@@ -11,6 +12,7 @@
 
 namespace game {
 
+class BrascAudio;
 class CountDownShow;
 class PauseDlg;
 class OverDlg;
@@ -22,6 +24,7 @@ public:
     static constexpr const char* DIALOG_LAYER = "Camera/Anchor/GameDlg";
     static constexpr const char* MENU_SCENE = "Menu";
 
+    engine::Ref<BrascAudio> audio;         // the scene's sound player, or none
     engine::Ref<CountDownShow> countDown;  // "CountDown"
     engine::Ref<PauseDlg> pause;           // "DlgPause"
     engine::Ref<OverDlg> over;             // "DlgOver"
