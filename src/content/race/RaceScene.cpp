@@ -52,7 +52,10 @@ void buildRaceScene() {
     cam->fieldOfView = 60.0f;
     cam->farClip = 600.0f;
     auto* game = camNode->addComponent<game::Game>();
-    game->cameraSet.angle = glm::vec3(12.0f, 0.0f, 0.0f);  // looks slightly down the road
+    // Pitched 20 degrees down from 5 units above and 7 behind the car: the whole car sits in the
+    // lower part of the screen, above the speed panel and the nitro button, with the road ahead
+    // in view up to the horizon just under the top HUD.
+    game->cameraSet.angle = glm::vec3(20.0f, 0.0f, 0.0f);
     game->policeCar = police;
     // Day, dusk or night: the race controller enables one of these at random per race scene.
     for (auto w : {models::Weather::Day, models::Weather::Dusk, models::Weather::Night})
