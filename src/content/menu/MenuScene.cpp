@@ -239,11 +239,11 @@ void buildMainMenu(Node* layer) {
 void helpLine(Node* parent, float y, const engine::TexturePtr& icon, const std::string& line) {
     Node* row = group(parent, "Line", 0.0f, y);
     if (icon) {
-        ui::UINode i(group(row, "Icon", -250.0f, 0.0f));
+        ui::UINode i(group(row, "Icon", -246.0f, 0.0f));
         i.image(icon, D_FACE);
         if (UISprite* s = i.sprite()) s->setSize(64.0f, 64.0f);
     }
-    text(row, "Text", -196.0f, 0.0f, line, 34.0f, palette::TEXT, Align::Left);
+    text(row, "Text", -200.0f, 0.0f, line, 31.0f, palette::TEXT, Align::Left);
 }
 
 void buildHelp(Node* layer) {
@@ -253,15 +253,15 @@ void buildHelp(Node* layer) {
     backdrop.image(menu::art(menu::Art::Backdrop), D_BACKDROP).sprite()->setSize(760.0f, 1352.0f);
     framedPanel(n, "Frame", 0.0f, 10.0f, 640.0f, 980.0f);
     text(n, "Title", 0.0f, 420.0f, "HOW TO PLAY", 66.0f, palette::GOLD);
-    helpLine(n, 300.0f, nullptr, "Tilt the phone (or use the arrow");
-    helpLine(n, 255.0f, nullptr, "keys) to change lanes.");
+    helpLine(n, 300.0f, nullptr, "Tilt, or use the arrow keys,");
+    helpLine(n, 258.0f, nullptr, "to change lanes.");
     helpLine(n, 180.0f, ui::icon(ui::Icon::Nitro), "Hold NITRO to boost.");
-    helpLine(n, 95.0f, ui::icon(ui::Icon::Coin), "Every coin is 5 gold.");
+    helpLine(n, 95.0f, ui::icon(ui::Icon::Coin), "A coin is 5 gold.");
     helpLine(n, 10.0f, ui::icon(ui::Icon::Magnet), "Magnet: coins fly to you.");
-    helpLine(n, -75.0f, ui::icon(ui::Icon::Shield), "Shield: crash through traffic.");
+    helpLine(n, -75.0f, ui::icon(ui::Icon::Shield), "Shield: ram through cars.");
     helpLine(n, -160.0f, ui::icon(ui::Icon::Heart), "Heart: one more life.");
-    helpLine(n, -245.0f, nullptr, "Dodge the police car, drive far,");
-    helpLine(n, -290.0f, nullptr, "and buy faster cars with gold.");
+    helpLine(n, -245.0f, nullptr, "Dodge the police car and");
+    helpLine(n, -287.0f, nullptr, "buy faster cars with gold.");
     textButton<game::HelpDlg>(n, "backBtn", 0.0f, -400.0f, 320.0f, 110.0f, palette::BLUE, "BACK", 52.0f, help,
                               &game::HelpDlg::OnClick);
     n->setActive(false);
@@ -424,7 +424,7 @@ Node* dialogPanel(Node* layer, const std::string& name, float h, const std::stri
     Node* n = group(layer, name);
     n->setLocalPosition(game::ConfirmDlg::HIDDEN_POS);
     framedPanel(n, "Frame", 0.0f, 0.0f, 600.0f, h);
-    text(n, "Title", 0.0f, h * 0.5f - 70.0f, title, 56.0f, palette::GOLD);
+    text(n, "Title", 0.0f, h * 0.5f - 70.0f, title, 50.0f, palette::GOLD);
     text(n, "Text1", 0.0f, h * 0.5f - 150.0f, line1, 34.0f, palette::TEXT);
     if (!line2.empty()) text(n, "Text2", 0.0f, h * 0.5f - 196.0f, line2, 34.0f, palette::TEXT);
     return n;
