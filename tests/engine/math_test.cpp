@@ -164,3 +164,48 @@ TEST(MathEuler, ConvertsInTheEnginesOrderAndRoundTrips) {
         EXPECT_TRUE(sameRotation(eulerToQuat(quatToEuler(q)), q));
     }
 }
+
+TEST(MathBounds, RaysMeetBoxesInFrontOnly) {
+    const Bounds box(glm::vec3(0.0f), glm::vec3(2.0f));  // -1..1 on each axis
+    struct Case {
+        const char* name;
+        glm::vec3 origin, dir;
+        bool hit;
+        float distance;
+    };
+    const Case cases[] = {
+        {"straight on", {0, 0, -10}, {0, 0, 1}, true, 9.0f},
+        {"pointing away", {0, 0, -10}, {0, 0, -1}, false, 0},
+        {"passing beside", {0, 1.5f, -10}, {0, 0, 1}, false, 0},
+        {"parallel inside the slab", {0.5f, 0.5f, -10}, {0, 0, 1}, true, 9.0f},
+        {"diagonal through a corner region", {-5, -5, 0}, {1, 1, 0}, true, 4.0f},
+        {"starting inside", {0.2f, 0, 0}, {1, 0, 0}, true, 0.0f},
+        {"unnormalised direction", {0, 0, -10}, {0, 0, 2}, true, 4.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        float d = -1.0f;
+        EXPECT_EQ(box.intersectRay(c.origin, c.dir, &d), c.hit);
+        if (c.hit) EXPECT_NEAR(d, c.distance, 1e-4f);
+    }
+}
+
+TEST(MathUtil, LookRotationPointsForwardWithUpKept) {
+    for (const glm::vec3 f : {glm::vec3(0, 0, 1), glm::vec3(1, 0, 0), glm::vec3(-1, 0, 0), glm::vec3(0, 0, -3),
+                              glm::vec3(1, 1, 1), glm::vec3(0, 1, 0), glm::vec3(0, -2, 0)}) {
+        SCOPED_TRACE(testing::Message() << f.x << "," << f.y << "," << f.z);
+        const glm::quat q = MathUtil::lookRotation(f);
+        expectVec(q * glm::vec3(0, 0, 1), glm::normalize(f));
+        const glm::vec3 up = q * glm::vec3(0, 1, 0);
+        const glm::vec3 right = q * glm::vec3(1, 0, 0);
+        EXPECT_NEAR(glm::dot(up, glm::normalize(f)), 0.0f, 1e-5f);
+        if (std::fabs(f.y) < 1e-6f) {
+            expectVec(up, glm::vec3(0, 1, 0));  // level: up stays up, right is horizontal
+            EXPECT_NEAR(right.y, 0.0f, 1e-5f);
+        }
+    }
+    // Facing +x in this world (z forward, y up) puts the right-hand side at -z.
+    expectVec(MathUtil::lookRotation({1, 0, 0}) * glm::vec3(1, 0, 0), {0, 0, -1});
+    EXPECT_TRUE(sameRotation(MathUtil::lookRotation(glm::vec3(0.0f)), glm::quat(1, 0, 0, 0)));
+    EXPECT_TRUE(sameRotation(MathUtil::lookRotation({1, 0, 0}), eulerToQuat({0, 90, 0})));
+}

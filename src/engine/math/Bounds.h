@@ -25,6 +25,10 @@ struct Bounds {
     }
     void encapsulate(const glm::vec3& p) { *this = fromMinMax(glm::min(min(), p), glm::max(max(), p)); }
     void encapsulate(const Bounds& b) { encapsulate(b.min()); encapsulate(b.max()); }
+    // Whether the ray from origin along direction (any length, not zero) meets the box; a ray
+    // that starts inside meets it at distance 0. distance, when given, gets the entry distance
+    // in units of direction's length.
+    bool intersectRay(const glm::vec3& origin, const glm::vec3& direction, float* distance = nullptr) const;
 };
 
 // World bounds (axis-aligned) of a box given in a node's local space.

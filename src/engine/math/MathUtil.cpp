@@ -80,6 +80,21 @@ glm::quat MathUtil::slerpUnclamped(const glm::quat& a, const glm::quat& bIn, flo
     return glm::normalize(a * (std::sin((1.0f - t) * angle) / s) + b * (std::sin(t * angle) / s));
 }
 
+glm::quat MathUtil::lookRotation(const glm::vec3& forward, const glm::vec3& up) {
+    const float len = glm::length(forward);
+    if (!(len > 1e-9f)) return glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
+    const glm::vec3 f = forward / len;
+    glm::vec3 r = glm::cross(up, f);  // x right, y up, z forward: right = up x forward
+    if (glm::length(r) < 1e-6f) {
+        // Looking straight along up: any right-angle up will do; take the world's z or x.
+        const glm::vec3 alt = std::fabs(f.z) < 0.9f ? glm::vec3(0.0f, 0.0f, 1.0f) : glm::vec3(1.0f, 0.0f, 0.0f);
+        r = glm::cross(alt, f);
+    }
+    r = glm::normalize(r);
+    const glm::vec3 u = glm::cross(f, r);
+    return glm::normalize(glm::quat_cast(glm::mat3(r, u, f)));
+}
+
 glm::vec3 MathUtil::slerp(const glm::vec3& a, const glm::vec3& b, float t) {
     t = clamp01(t);
     const float la = glm::length(a), lb = glm::length(b);

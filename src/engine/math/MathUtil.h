@@ -44,6 +44,9 @@ struct MathUtil {
     static glm::quat slerpUnclamped(const glm::quat& a, const glm::quat& b, float t);
     // Turns direction a towards b along the arc between them; the length is interpolated too.
     static glm::vec3 slerp(const glm::vec3& a, const glm::vec3& b, float t);
+    // The rotation whose forward (+z) axis points along `forward` with its up axis as close to
+    // `up` as it can be; identity for a zero direction. A forward along `up` keeps a sideways up.
+    static glm::quat lookRotation(const glm::vec3& forward, const glm::vec3& up = glm::vec3(0.0f, 1.0f, 0.0f));
 
     // Equal within a small relative tolerance (float rounding, not game tolerances).
     static bool approximately(float a, float b);

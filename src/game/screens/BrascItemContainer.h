@@ -6,16 +6,13 @@
 #include "engine/scene/Component.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Object.h"
+#include "game/behaviours/CommonEnum.h"
 #include <glm/glm.hpp>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace game {
-
-struct CommonEnum {
-    enum class DIR { UP = 0, DOWN = 1, LEFT = 2, RIGHT = 3 };
-};
 
 class BrascMoveItem {
 public:
