@@ -92,6 +92,8 @@ public:
     void update() override;
 
 private:
+    friend class BrascSoundManager;  // writes the switch without its side effects
+
     // The id clamped into the clip table; -1 for an empty table.
     int clampId(int name) const;
     static std::string channelName(int id);
