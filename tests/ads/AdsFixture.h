@@ -9,6 +9,7 @@
 #include "engine/platform/OpenAddress.h"
 #include "engine/platform/PackageInfo.h"
 #include "game/screens/MainMenu.h"
+#include "game/screens/UIMediator.h"
 #include "game/services/AdBridge.h"
 #include "game/services/TolvoSdk.h"
 #include "game/services/TolvoSdkListener.h"
@@ -33,7 +34,6 @@ protected:
         flowtest::FlowFixture::SetUp();
         resetAds();
         engine::Paths::setAssetsDir(std::string(NITRO_SOURCE_DIR) + "/assets");
-        game::TolvoSdkListener::OnAdEvent.add(&recordEvent);
         engine::OpenAddress::setOpener([this](const std::string& a) {
             opened.push_back(a);
             return true;
@@ -53,9 +53,30 @@ protected:
         engine::Ads::reset();
         game::admobdemo::ResetClassState();
         game::TolvoSdkListener::OnAdEvent.clear();
+        game::TolvoSdkListener::OnAdEvent.add(&recordEvent);
         game::TolvoSdk::Instance()->RewardCurID = 0;
         game::Global::freeCoinSuccess = nullptr;
+        game::BasePopupUI::_back = nullptr;
         events.clear();
+    }
+
+    // The menu scene, the way the player sees it after start-up.
+    void loadMenu(const char* scene = "MainMenu") {
+        ASSERT_TRUE(engine::SceneManager::loadSceneNow(scene));
+        frames(2);
+    }
+    // Clicks a control and lets a sliding dialog settle.
+    void click(const std::string& name, int settle = 12) {
+        act("click " + name);
+        frames(settle);
+    }
+    // A screen or dialog of the menu scene is showing.
+    static bool menuShown(const char* screen) {
+        for (engine::Node* layer : {game::UIMediator::FindBaseLayer(), game::UIMediator::FindPopupLayer()}) {
+            engine::Node* n = layer ? layer->find(screen) : nullptr;
+            if (n && n->activeInHierarchy()) return true;
+        }
+        return false;
     }
 
     // Points the assets folder at a fresh one whose configuration file holds `text` (none: no file).
