@@ -367,12 +367,12 @@ void buildSelectCar(Node* layer, Node* showCars) {
     imageButton<game::SelectCarDlg>(n, "RightBtn", 292.0f, 120.0f, menu::art(menu::Art::ArrowRight), dlg,
                                     &game::SelectCarDlg::OnClick);
 
-    // Over a car not yet owned.
-    Node* lock = group(n, "LockMask", 0.0f, 140.0f);
-    box(lock, "Shade", 0.0f, -10.0f, 250.0f, 250.0f, glm::vec4(0.0f, 0.0f, 0.0f, 0.45f), 125.0f, D_PANEL);
-    ui::UINode lockIcon(group(lock, "Padlock", 0.0f, 18.0f));
-    lockIcon.image(menu::art(menu::Art::Padlock), D_FACE);
-    text(lock, "Label", 0.0f, -90.0f, "LOCKED", 40.0f, palette::GOLD);
+    // Under a car not yet owned: a padlock on a dark pill at the front of the turntable.
+    Node* lock = group(n, "LockMask", 0.0f, -30.0f);
+    box(lock, "Shade", 0.0f, 0.0f, 300.0f, 84.0f, glm::vec4(0.0f, 0.0f, 0.0f, 0.6f), 42.0f, D_PANEL);
+    ui::UINode lockIcon(group(lock, "Padlock", -102.0f, 4.0f));
+    lockIcon.image(menu::art(menu::Art::Padlock), D_FACE).scale(0.42f);
+    text(lock, "Label", 32.0f, 0.0f, "LOCKED", 40.0f, palette::GOLD);
     dlg->lockMask = lock;
 
     // The figures of the car on show.
