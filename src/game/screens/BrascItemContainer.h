@@ -7,6 +7,7 @@
 #include "engine/scene/Node.h"
 #include "engine/scene/Object.h"
 #include "game/behaviours/CommonEnum.h"
+#include "game/behaviours/IItemLayer.h"
 #include <glm/glm.hpp>
 #include <memory>
 #include <string>
@@ -45,7 +46,7 @@ public:
     long long numberOf(const engine::Node* n) const;
 };
 
-class BrascItemContainer : public engine::Component {
+class BrascItemContainer : public engine::Component, public IItemLayer {
 public:
     enum class POSITION_STYLE { HORIZONTAL = 0, VERTICAL = 1 };
 
