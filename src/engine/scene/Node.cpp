@@ -141,6 +141,7 @@ void Node::setParent(Node* newParent, bool worldPositionStays) {
         m_localScale = glm::vec3(ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y,
                                  ps.z != 0 ? ws.z / ps.z : ws.z);
     }
+    touch();
     updateActiveInHierarchy(newParent ? newParent->m_activeInHierarchy : true);
 }
 
@@ -226,7 +227,7 @@ std::string Node::path() const {
     return p;
 }
 
-void Node::touch() {}
+void Node::touch() { m_transformStamp = ++s_transformStamps; }
 
 glm::vec3 Node::localEulerAngles() const { return quatToEuler(m_localRotation); }
 void Node::setLocalEulerAngles(const glm::vec3& deg) { setLocalRotation(eulerToQuat(deg)); }
@@ -247,6 +248,7 @@ void Node::setPosition(const glm::vec3& p) {
     } else {
         m_localPosition = glm::vec3(glm::inverse(m_parent->localToWorld()) * glm::vec4(p, 1.0f));
     }
+    touch();
 }
 
 glm::quat Node::rotation() const {
@@ -255,6 +257,7 @@ glm::quat Node::rotation() const {
 
 void Node::setRotation(const glm::quat& q) {
     m_localRotation = glm::normalize(m_parent ? glm::inverse(m_parent->rotation()) * q : q);
+    touch();
 }
 
 glm::vec3 Node::eulerAngles() const { return quatToEuler(rotation()); }

@@ -7,6 +7,7 @@
 #include "engine/scene/Object.h"
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -72,6 +73,11 @@ public:
     glm::vec3 transformPoint(const glm::vec3& p) const;
     glm::vec3 inverseTransformPoint(const glm::vec3& p) const;
     glm::vec3 transformDirection(const glm::vec3& d) const;
+    // Every change of a node's local transform or parent takes the next stamp of one counter for
+    // all nodes. A world transform is unchanged since stamp S while no node on the way up to the
+    // root has a later one (the physics layer skips unmoved colliders this way).
+    uint64_t transformStamp() const { return m_transformStamp; }
+    static uint64_t latestTransformStamp() { return s_transformStamps; }
     glm::vec3 forward() const { return rotation() * glm::vec3(0, 0, 1); }
     glm::vec3 right() const { return rotation() * glm::vec3(1, 0, 0); }
     glm::vec3 up() const { return rotation() * glm::vec3(0, 1, 0); }
@@ -137,6 +143,8 @@ private:
     glm::vec3 m_localPosition{0.0f};
     glm::quat m_localRotation{1.0f, 0.0f, 0.0f, 0.0f};
     glm::vec3 m_localScale{1.0f};
+    uint64_t m_transformStamp = 0;
+    static inline uint64_t s_transformStamps = 0;
 };
 
 template <class T> T* Component::getComponent() const { return m_node ? m_node->getComponent<T>() : nullptr; }
