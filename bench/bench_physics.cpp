@@ -264,11 +264,13 @@ void raceFrames(benchmark::State& state, bool withThrownCar) {
     const uint64_t allocs0 = bench::allocationCount();
     const uint64_t bulletAllocs0 = g_bulletAllocs.load();
     for (auto _ : state) engine::Engine::runFrame(kFrame);
+    const uint64_t allocs = bench::allocationCount() - allocs0;
+    const uint64_t bulletAllocs = g_bulletAllocs.load() - bulletAllocs0;
     const double frames = static_cast<double>(state.iterations());
     state.counters["physics_us"] = race.clock.us / frames;
     state.counters["steps"] = static_cast<double>(race.clock.steps) / frames;
-    state.counters["allocs_per_frame"] = static_cast<double>(bench::allocationCount() - allocs0) / frames;
-    state.counters["bullet_allocs_per_frame"] = static_cast<double>(g_bulletAllocs.load() - bulletAllocs0) / frames;
+    state.counters["allocs_per_frame"] = static_cast<double>(allocs) / frames;
+    state.counters["bullet_allocs_per_frame"] = static_cast<double>(bulletAllocs) / frames;
     state.counters["enters_per_frame"] = static_cast<double>(race.hits->enters - enters0) / frames;
     state.counters["objects"] = static_cast<double>(engine::Physics::objectCount());
     race.tearDown();

@@ -397,6 +397,34 @@ TEST_F(PhysicsTest, TriggerPairsFollowTheOverlapsOfTheBoxesAsTheyMove) {
     EXPECT_GT(overlapping, 500);  // the run does exercise pairs
 }
 
+TEST_F(PhysicsTest, ColliderJoiningDuringATriggerEventIsPairedAtTheNextStep) {
+    // A handler switches a box on inside another trigger and casts a ray, which brings the box
+    // into the world while the step's events are still being delivered.
+    struct Spawner : TriggerLog {
+        Node* spawn = nullptr;
+        void onTriggerEnter(Collider* other) override {
+            TriggerLog::onTriggerEnter(other);
+            spawn->setActive(true);
+            RaycastHit hit;
+            Physics::raycast({0, 50, 0}, {0, -1, 0}, 100, hit);
+        }
+    };
+    BoxCollider* gate = box("Gate", {0, 0, 0}, {2, 2, 2});
+    gate->setIsTrigger(true);
+    auto* gateLog = gate->node()->addComponent<Spawner>();
+    BoxCollider* catcher = box("Catcher", {20, 0, 0}, {4, 4, 4});
+    catcher->setIsTrigger(true);
+    auto* catcherLog = catcher->node()->addComponent<TriggerLog>();
+    BoxCollider* bonus = box("Bonus", {20, 0, 0}, {1, 1, 1});
+    bonus->node()->setActive(false);
+    gateLog->spawn = bonus->node();
+    frames(2);
+    box("Runner", {0, 0, 0}, {1, 1, 1});
+    frames(3);
+    EXPECT_EQ(gateLog->events, std::vector<std::string>{"enter:Runner"});
+    EXPECT_EQ(catcherLog->events, std::vector<std::string>{"enter:Bonus"});
+}
+
 // --- stepping only while a dynamic body is in the world ----------------------------------------
 
 TEST_F(PhysicsTest, BodyAppearingAfterALongScriptedRunLandsAndIsPushedAtTheCarsSpeed) {

@@ -45,6 +45,13 @@ template <class T> void eraseValue(std::vector<T*>& v, T* x) {
     v.erase(std::remove(v.begin(), v.end(), x), v.end());
 }
 
+// The node or one above it was moved or re-parented after the given stamp.
+bool movedSince(const Node* n, uint64_t stamp) {
+    for (; n; n = n->parent())
+        if (n->transformStamp() > stamp) return true;
+    return false;
+}
+
 bool isAncestorOrSelf(const Node* a, const Node* n) {
     for (; n; n = n->parent())
         if (n == a) return true;
@@ -226,7 +233,7 @@ void PhysicsSystem::addToWorld(Binding* b) {
     b->object->setWorldTransform(t);
     b->object->setInterpolationWorldTransform(t);
     b->last = pose;
-    b->movedStep = m_step;
+    markMoved(b);
     b->liveIndex = static_cast<int>(m_live.size());
     m_live.push_back(b);
     addProxies(b);
@@ -661,15 +668,21 @@ void PhysicsSystem::reshapeBox(Binding* b, const Pose& pose) {
 // would have left it, so the first simulated step gives it the right speed.
 void PhysicsSystem::syncFromNodes(float dt, bool query, bool simulate) {
     const bool settle = !query && !simulate;
+    const uint64_t stamp = Node::latestTransformStamp();
     for (Binding* b : m_live) {
+        if (!b->fresh && !movedSince(b->node, b->syncedStamp) && (b->kind == Kind::Body || !b->collider->physicsDirty)) {
+            if (b->kind == Kind::Body && !query) integrate(b, dt);
+            continue;
+        }
+        b->syncedStamp = stamp;
         const Pose pose = worldPose(b->node);
         if (!finite(pose)) continue;
         if (b->kind == Kind::Body) {
             const bool moved = b->fresh || pose.p != b->last.p || pose.q != b->last.q;
             if (moved) {
                 const btTransform t(bt(pose.q), bt(pose.p + pose.q * b->com));
-                const bool far = b->fresh || (t.getOrigin() - b->body->getWorldTransform().getOrigin()).length() >
-                                                 TELEPORT_DISTANCE;
+                const bool far = b->fresh || (t.getOrigin() - b->body->getWorldTransform().getOrigin()).length2() >
+                                                 TELEPORT_DISTANCE * TELEPORT_DISTANCE;
                 b->body->setWorldTransform(t);
                 // A dynamic body moved by script is put there, keeping its velocity; a kinematic
                 // one moves there and pushes what it meets.
@@ -679,7 +692,7 @@ void PhysicsSystem::syncFromNodes(float dt, bool query, bool simulate) {
                 if (query || !simulate) b->stale = true;
                 b->last = pose;
                 b->fresh = false;
-                b->movedStep = m_step;
+                markMoved(b);
             }
             if (!query) integrate(b, dt);
             continue;
@@ -689,15 +702,16 @@ void PhysicsSystem::syncFromNodes(float dt, bool query, bool simulate) {
         if (reshape) reshapeBox(b, pose);
         if (b->fresh || reshape || pose.p != b->last.p || pose.q != b->last.q) {
             const btTransform t(bt(pose.q), bt(pose.p + pose.q * (pose.s * b->center)));
-            const bool far =
-                b->fresh || (t.getOrigin() - b->object->getWorldTransform().getOrigin()).length() > TELEPORT_DISTANCE;
+            const bool far = b->fresh || (t.getOrigin() - b->object->getWorldTransform().getOrigin()).length2() >
+                                             TELEPORT_DISTANCE * TELEPORT_DISTANCE;
             b->object->setWorldTransform(t);
             if (far || settle) b->object->setInterpolationWorldTransform(t);
             if (b->body && simulate) b->body->activate(true);
             if (query || !simulate || !b->body) b->stale = true;
+            if (b->proxy >= 0) boundsOf(t, bt(b->halfExtents), m_proxies[b->proxy]);
             b->last = pose;
             b->fresh = false;
-            b->movedStep = m_step;
+            markMoved(b);
         }
     }
 }
@@ -747,7 +761,8 @@ void PhysicsSystem::writeBack() {
         b->node->setPosition(p);
         b->node->setRotation(q);
         b->last = worldPose(b->node);
-        b->movedStep = m_step;
+        b->syncedStamp = Node::latestTransformStamp();
+        markMoved(b);
     }
 }
 
@@ -804,10 +819,19 @@ bool PhysicsSystem::pairedLastStep(const BoxCollider* a, const BoxCollider* b) c
     return it != m_pairs.end() && it->idA == ia && it->idB == ib;
 }
 
+// Moved (or joined) in this step, or in the next one when it happens while this step's trigger
+// events are delivered.
+void PhysicsSystem::markMoved(Binding* b) {
+    b->movedStep = m_delivering ? m_step + 1 : m_step;
+    m_anyMoved = true;
+}
+
 void PhysicsSystem::addProxies(Binding* b) {
     auto add = [&](int child) {
         Proxy p{0, 0, 0, 0, 0, 0, b, child, b->kind == Kind::Trigger};
         refreshBounds(p);
+        if (child < 0) b->proxy = static_cast<int>(m_proxies.size());
+        else ++m_bodyProxies;
         m_proxies.push_back(p);
     };
     if (b->kind != Kind::Body) add(-1);
@@ -816,9 +840,19 @@ void PhysicsSystem::addProxies(Binding* b) {
     // Sorted into place at the next sweep.
 }
 
-void PhysicsSystem::removeProxies(const Binding* b) {
-    m_proxies.erase(std::remove_if(m_proxies.begin(), m_proxies.end(), [b](const Proxy& p) { return p.b == b; }),
-                    m_proxies.end());
+void PhysicsSystem::removeProxies(Binding* b) {
+    size_t keep = 0;
+    for (size_t i = 0; i < m_proxies.size(); ++i) {
+        const Proxy p = m_proxies[i];
+        if (p.b == b) {
+            if (p.child >= 0) --m_bodyProxies;
+            continue;
+        }
+        if (p.child < 0) p.b->proxy = static_cast<int>(keep);
+        m_proxies[keep++] = p;
+    }
+    m_proxies.resize(keep);
+    b->proxy = -1;
 }
 
 btTransform PhysicsSystem::proxyTransform(const Proxy& p) const {
@@ -853,21 +887,28 @@ void PhysicsSystem::testPair(const Proxy& x, const Proxy& y) {
 }
 
 void PhysicsSystem::updateTriggers() {
-    // Bounds of what moved; nothing moved (and nothing joined): every pair stands as it was.
-    bool moved = false;
-    for (Proxy& p : m_proxies)
-        if (p.b->movedStep == m_step) {
-            refreshBounds(p);
-            moved = true;
-        }
-    if (!moved) return;
+    // Nothing moved or joined: every pair stands as it was. (Colliders that leave end their
+    // pairs at once.)
+    if (!m_anyMoved) return;
+    m_anyMoved = false;
+    // Scripted colliders got their bounds as they moved; members of rigid bodies get them now.
+    if (m_bodyProxies > 0)
+        for (Proxy& p : m_proxies)
+            if (p.child >= 0 && p.b->movedStep == m_step) refreshBounds(p);
     // Sort and sweep along z. The list stays nearly sorted from step to step.
+    auto place = [this](size_t i) {
+        if (m_proxies[i].child < 0) m_proxies[i].b->proxy = static_cast<int>(i);
+    };
     for (size_t i = 1; i < m_proxies.size(); ++i) {
         if (!(m_proxies[i].minZ < m_proxies[i - 1].minZ)) continue;
         const Proxy p = m_proxies[i];
         size_t j = i;
-        for (; j > 0 && p.minZ < m_proxies[j - 1].minZ; --j) m_proxies[j] = m_proxies[j - 1];
+        for (; j > 0 && p.minZ < m_proxies[j - 1].minZ; --j) {
+            m_proxies[j] = m_proxies[j - 1];
+            place(j);
+        }
         m_proxies[j] = p;
+        place(j);
     }
     m_newPairs.clear();
     const size_t n = m_proxies.size();
@@ -914,6 +955,7 @@ void PhysicsSystem::updateTriggers() {
         auto it = std::lower_bound(m_pairs.begin(), m_pairs.end(), key, less);
         return it != m_pairs.end() && same(*it, key) ? &*it : nullptr;
     };
+    m_delivering = true;
     for (int pass = 0; pass < 2; ++pass) {
         const bool enter = pass == 1;
         for (size_t e = 0; e < m_events.size(); ++e) {
@@ -936,6 +978,7 @@ void PhysicsSystem::updateTriggers() {
             }
         }
     }
+    m_delivering = false;
     m_events.clear();
 }
 

@@ -77,6 +77,8 @@ struct Binding {
     bool inBullet = false;              // its object is in the Bullet world (only while live)
     bool stale = false;                 // Bullet's bounds of the object lag behind its transform
     uint64_t movedStep = 0;             // the last step in which its object moved
+    uint64_t syncedStamp = 0;           // node transform stamp its pose was last taken at
+    int proxy = -1;                     // Scripted, Trigger: index of its bounds in the sweep list
     bool fresh = true;                  // next sync places the object without velocity
     bool kinematic = false;             // Body: built as kinematic
     bool queued = false;                // Body: waiting for a rebuild
@@ -146,8 +148,9 @@ private:
     void syncFromNodes(float dt, bool query, bool simulate);
     void integrate(Binding* b, float dt);
     void writeBack();
+    void markMoved(Binding* b);
     void addProxies(Binding* b);
-    void removeProxies(const Binding* b);
+    void removeProxies(Binding* b);
     void refreshBounds(Proxy& p) const;
     btTransform proxyTransform(const Proxy& p) const;
     void updateTriggers();
@@ -168,6 +171,9 @@ private:
     std::vector<Binding*> m_live;             // bindings whose object is in the world
     std::vector<Proxy> m_proxies;             // colliders of the live bindings, by minZ
     int m_dynamicBodies = 0;                  // live rigid bodies that are not kinematic
+    int m_bodyProxies = 0;                    // sweep entries of rigid bodies' members
+    bool m_anyMoved = false;                  // something moved or joined since the last sweep
+    bool m_delivering = false;                // trigger events of the step are being delivered
     bool m_simulating = false;                // the last step stepped the Bullet world
     std::vector<BoxCollider*> m_pendingColliders;
     std::vector<Rigidbody*> m_pendingBodies;
