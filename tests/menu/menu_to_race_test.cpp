@@ -50,4 +50,31 @@ TEST_F(MenuToRace, TheAutopilotClicksFromTheMainMenuIntoARace) {
     EXPECT_EQ(notifyCount("LOAD_GAME"), 1);
 }
 
+TEST_F(MenuToRace, WithTheVideoOffersOnTheFirstGiftBoxIsAFreeExtraLife) {
+    game::MainMenu::showFree = 1;
+    loadMenu();
+    click("play");
+    click("playBtn", 1);
+    ASSERT_TRUE(shown("LifeAD"));
+    EXPECT_TRUE(shown("LifeAD/guide"));
+    EXPECT_FALSE(shown("LifeAD/adsTxt"));
+    EXPECT_EQ(notifyCount("LOAD_GAME"), 0);
+
+    // The back key withdraws the offer and keeps car selection.
+    act("key back");
+    EXPECT_FALSE(shown("LifeAD"));
+    EXPECT_TRUE(shown("SelectCarDlg"));
+
+    click("playBtn", 1);
+    click("GiftBox", 40);  // the box opens over 0.9 s
+    EXPECT_TRUE(game::Global::adExtraLife);
+    EXPECT_FALSE(LocalDB::getFirstOpen());  // the free box is used up
+    click("startBtn", 1);
+    EXPECT_EQ(notifyCount("START_RACING"), 1);
+    ASSERT_TRUE(runUntil([] { return engine::SceneManager::activeSceneName() == "Game"; }, 30));
+    frames(2);
+    EXPECT_EQ(ui()->life(), game::Global::CAR_LIFE[0] + 1);
+    EXPECT_FALSE(game::Global::adExtraLife);
+}
+
 }  // namespace
