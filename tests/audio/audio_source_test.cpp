@@ -188,9 +188,17 @@ TEST_F(AudioSourceTest, DeviceFollowsListenerSourcePositionAndMute) {
     alGetListenerfv(AL_POSITION, p);
     EXPECT_FLOAT_EQ(p[2], -9);
 
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));  // the device plays on in real time
     s->pause();
     alGetSourcei(s->alSource, AL_SOURCE_STATE, &state);
     EXPECT_EQ(state, AL_PAUSED);
+    ALfloat offset = 0;
+    alGetSourcef(s->alSource, AL_SEC_OFFSET, &offset);
+    EXPECT_GT(offset, 0.05f);
+    s->play();  // a paused source played again starts from the beginning, on the device too
+    alGetSourcef(s->alSource, AL_SEC_OFFSET, &offset);
+    EXPECT_LT(offset, 0.05f);
+    s->pause();
     s->unPause();
     alGetSourcei(s->alSource, AL_SOURCE_STATE, &state);
     EXPECT_EQ(state, AL_PLAYING);

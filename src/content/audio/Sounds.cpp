@@ -41,7 +41,7 @@ Samples collision() {
     }
     fadeIn(s, 0.001f);
     fadeOut(s, 0.08f);
-    normalize(s, 0.8f);
+    normalize(s, 0.55f);
     return s;
 }
 
@@ -55,7 +55,7 @@ Samples click() {
     }
     fadeIn(s, 0.0008f);
     fadeOut(s, 0.01f);
-    normalize(s, 0.5f);
+    normalize(s, 0.4f);
     return s;
 }
 
@@ -72,7 +72,7 @@ Samples turn() {
         s[i] = static_cast<float>(f.process(noise.next(), centre, 2.0f).band * env);
     }
     fadeOut(s, 0.03f);
-    normalize(s, 0.42f);
+    normalize(s, 0.35f);
     return s;
 }
 
@@ -94,7 +94,7 @@ Samples coins() {
         }
     }
     fadeOut(s, 0.05f);
-    normalize(s, 0.6f);
+    normalize(s, 0.45f);
     return s;
 }
 
@@ -112,7 +112,7 @@ Samples hurt() {
         s[i] = static_cast<float>(lp.lowpass(pulse(phase, dt, 0.5), 3000.0f) * env);
     }
     fadeOut(s, 0.01f);
-    normalize(s, 0.5f);
+    normalize(s, 0.4f);
     return s;
 }
 
@@ -125,7 +125,7 @@ Samples start() {
         const double ph = 880.0 * t;
         s[i] = static_cast<float>((0.8 * std::sin(TAU * ph) + 0.3 * triangle(ph + 0.25)) * env);
     }
-    normalize(s, 0.55f);
+    normalize(s, 0.4f);
     return s;
 }
 
@@ -146,7 +146,7 @@ Samples passcar() {
     }
     fadeIn(s, 0.005f);
     fadeOut(s, 0.02f);
-    normalize(s, 0.5f);
+    normalize(s, 0.4f);
     return s;
 }
 
@@ -168,7 +168,10 @@ Samples run() {
     Samples white(n);
     for (float& v : white) v = noise.next();
     Svf jetF, rumbleF;
-    const Samples jet = filterLoop(white, [&](float x) { return jetF.process(x, 900.0f, 0.7f).band; });
+    OnePole jetLp1, jetLp2;
+    const Samples jet = filterLoop(white, [&](float x) {
+        return jetLp2.lowpass(jetLp1.lowpass(jetF.process(x, 600.0f, 1.2f).band, 1500.0f), 1500.0f);
+    });
     const Samples rumble = filterLoop(white, [&](float x) { return rumbleF.process(x, 160.0f, 0.7f).low; });
     Samples s(n);
     for (size_t i = 0; i < n; ++i) {
@@ -176,9 +179,10 @@ Samples run() {
         double engine = 0;
         for (int k = 1; k <= 12; ++k) engine += std::sin(TAU * 58.0 * k * t + 0.7 * k) / k;
         engine *= 1.0 + 0.35 * std::sin(TAU * 29.0 * t);
-        s[i] = static_cast<float>(engine * 0.55 + jet[i] * 0.9 + rumble[i] * 0.6);
+        const double whine = 0.04 * std::sin(TAU * 1160.0 * t);  // the turbo, 20 times the engine note
+        s[i] = static_cast<float>(engine * 0.6 + jet[i] * 1.6 + rumble[i] * 0.6 + whine);
     }
-    normalize(s, 0.5f);
+    normalize(s, 0.3f);
     return s;
 }
 
@@ -208,7 +212,7 @@ Samples siren() {
         const double p = phase[i] * scale;
         s[i] = static_cast<float>(std::sin(TAU * p) + 0.3 * std::sin(TAU * 3 * p) + 0.12 * std::sin(TAU * 5 * p));
     }
-    normalize(s, 0.5f);
+    normalize(s, 0.35f);
     return s;
 }
 
@@ -321,7 +325,7 @@ Samples bg1() {
     song.addDrumsLooped(Drum::Hat, 0.12f, "x . X . x . X . x . X . x . X .");
     addFills(song, {7, 15}, 0.25f);
     Samples s = song.render();
-    normalize(s, 0.5f);
+    normalize(s, 0.4f);
     return s;
 }
 
@@ -352,7 +356,7 @@ Samples bg2() {
     song.addDrumsLooped(Drum::Hat, 0.05f, ". x . x . x . x . x . x . x . x");
     addFills(song, {3, 7, 11}, 0.22f);
     Samples s = song.render();
-    normalize(s, 0.5f);
+    normalize(s, 0.4f);
     return s;
 }
 
@@ -378,7 +382,7 @@ Samples menuSound() {
     song.addDrumsLooped(Drum::Snare, 0.15f, ". . . . x . . . . . . . x . . .");
     song.addDrumsLooped(Drum::Hat, 0.06f, "x . x . x . x . x . x . x . x .");
     Samples s = song.render();
-    normalize(s, 0.45f);
+    normalize(s, 0.38f);
     return s;
 }
 

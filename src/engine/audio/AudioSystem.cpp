@@ -176,7 +176,9 @@ bool AudioSystem::voice(AudioSource* s) {
 void AudioSystem::play(AudioSource* s) {
     if (!voice(s)) return;
     sync(s);
-    alSourcePlay(s->alSource);  // restarts a playing source from the beginning
+    // From the beginning, whatever its state: a paused voice would otherwise resume.
+    alSourceRewind(s->alSource);
+    alSourcePlay(s->alSource);
 }
 
 void AudioSystem::pause(AudioSource* s) {
