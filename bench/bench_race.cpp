@@ -4,6 +4,7 @@
 // Budgets: at most 20 us per frame on one core, and 0 heap allocations per frame.
 //
 // How the race is kept in steady running:
+//  - The race is at night, the heaviest of the three weathers (headlight beams on every car).
 //  - The player is invincible through the game's own invincibility flag (Global::isShowGod), set
 //    again before every frame, so traffic and the police car never end the race. Everything else
 //    runs as in a real race: the car weaves across the three lanes by tilt input (collecting coins
@@ -29,6 +30,7 @@
 #include "engine/platform/Screen.h"
 #include "engine/platform/SettingsStore.h"
 #include "engine/scene/Scene.h"
+#include "engine/scene/World.h"
 #include "game/race/Game.h"
 #include "game/world/Car.h"
 #include "game/world/GameScene.h"
@@ -104,7 +106,17 @@ bool startRace(RaceRun& run) {
     engine::Engine::addSystem(&run.driver);
     if (!engine::SceneManager::loadSceneNow("Game")) return false;
     Global::maxNpcCarNum = Global::MAX_NPCCAR_ON_SCENE;
-    return true;
+    // Night, the heaviest of the three weathers: every car's headlight beams turn and fade.
+    Game* g = Game::Instance();
+    if (!g) return false;
+    bool night = false;
+    for (auto& w : g->weather)
+        if (engine::Node* n = w.get()) {
+            const bool on = n->name() == "Weather_Night";
+            night = night || on;
+            n->setActive(on);
+        }
+    return night;
 }
 
 void endRace(RaceRun& run) {
@@ -123,7 +135,7 @@ bool policeOnRoad() {
 void BM_RaceFrame(benchmark::State& state) {
     RaceRun run;
     if (!startRace(run)) {
-        state.SkipWithError("the race scene did not load");
+        state.SkipWithError("the race scene did not load (or has no night weather)");
         endRace(run);
         return;
     }
@@ -165,6 +177,7 @@ void BM_RaceFrame(benchmark::State& state) {
     const uint64_t allocs = bench::allocationCount() - allocs0;
     CALLGRIND_STOP_INSTRUMENTATION;
     state.counters["warmup_frames"] = warmUp;
+    state.counters["components"] = static_cast<double>(engine::World::componentCount());
     const bool stillRunning = Game::Instance() && Game::Instance()->state() == Game::ST_RUN;
 
     const double frames = static_cast<double>(us.size());

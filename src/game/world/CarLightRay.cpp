@@ -1,6 +1,7 @@
 #include "game/world/CarLightRay.h"
 #include "engine/math/MathUtil.h"
 #include "engine/render/Components.h"
+#include <algorithm>
 #include <cmath>
 #include <glm/gtc/quaternion.hpp>
 
@@ -21,20 +22,43 @@ float FadeCurve::Evaluate(float t) const {
 
 void CarLightRay::start() { mainCam = engine::Camera::main(); }
 
+namespace {
+// The world position and rotation of a node in one walk up its parents (the same transform as
+// the node's own, without building a matrix at every level).
+void worldPose(const engine::Node* n, glm::vec3& position, glm::quat& rotation) {
+    position = n->localPosition();
+    rotation = n->localRotation();
+    for (const engine::Node* p = n->parent(); p; p = p->parent()) {
+        position = p->localPosition() + p->localRotation() * (p->localScale() * position);
+        rotation = p->localRotation() * rotation;
+    }
+}
+
+bool drawn(const engine::MeshRenderer* mr) { return !mr || mr->enabled(); }
+}  // namespace
+
 void CarLightRay::update() {
     engine::Camera* cam = mainCam.get();
     engine::Node* n = node();
     engine::Node* camNode = cam ? cam->node() : nullptr;
-    if (!n || !camNode) return;
+    if (!n || !camNode || !drawn(meshRenderer.get())) return;
     // The camera in the beam's own axes, flattened onto the beam's x-z plane. The beam's forward
-    // axis and that direction both lie in the plane, so the shortest rotation between them turns
-    // about the beam's up axis by the direction's heading: the new rotation is the current one
-    // followed, in the beam's own axes, by that turn.
-    const glm::vec3 local = glm::inverse(n->rotation()) * (camNode->position() - n->position());
-    if (local.x * local.x + local.z * local.z < 1e-8f) return;
-    const float heading = std::atan2(local.x, local.z);
-    if (heading == 0.0f) return;  // facing it already
-    n->setLocalRotation(glm::normalize(n->localRotation() * glm::angleAxis(heading, glm::vec3(0.0f, 1.0f, 0.0f))));
+    // axis and that direction both lie in the plane, so the shortest rotation between them is a
+    // turn about the beam's up axis by the direction's heading h: the new rotation is the current
+    // one followed, in the beam's own axes, by that turn (built from cos h and sin h directly).
+    glm::vec3 position;
+    glm::quat rotation;
+    worldPose(n, position, rotation);
+    glm::vec3 camPosition;
+    glm::quat camRotation;
+    worldPose(camNode, camPosition, camRotation);
+    const glm::vec3 local = glm::inverse(rotation) * (camPosition - position);
+    const float len2 = local.x * local.x + local.z * local.z;
+    if (len2 < 1e-8f || (local.x == 0.0f && local.z > 0.0f)) return;  // no direction, or facing it
+    const float cosH = local.z / std::sqrt(len2);
+    const float halfCos = std::sqrt(std::max(0.0f, (1.0f + cosH) * 0.5f));
+    const float halfSin = std::copysign(std::sqrt(std::max(0.0f, (1.0f - cosH) * 0.5f)), local.x);
+    n->setLocalRotation(n->localRotation() * glm::quat(halfCos, 0.0f, halfSin, 0.0f));
 }
 
 void CarLightRay::fixedUpdate() {
@@ -42,17 +66,20 @@ void CarLightRay::fixedUpdate() {
     engine::Node* n = node();
     engine::MeshRenderer* mr = meshRenderer.get();
     engine::Node* camNode = cam ? cam->node() : nullptr;
-    if (!n || !camNode || !mr || mr->materials.empty() || maxAngle == 0.0f) return;
+    if (!n || !camNode || !mr || !mr->enabled() || mr->materials.empty() || maxAngle == 0.0f) return;
     engine::Material* mat = mr->materials.front().get();
     if (!mat) return;
     const glm::vec3 up = glm::normalize(n->up());
     const glm::vec3 fwd = glm::normalize(camNode->forward());
     const float angle = std::acos(engine::MathUtil::clamp(glm::dot(up, fwd), -1.0f, 1.0f)) * engine::MathUtil::RAD2DEG;
     const float alpha = curve.Evaluate(angle / maxAngle);
+    // Only this beam fades its material, so the alpha it set last is still there.
+    if (mat == m_fadedMaterial && alpha == m_fadedAlpha) return;
     glm::vec4 c = mat->color();
-    if (c.a == alpha) return;  // the common case: neither the car nor the camera tilted
     c.a = alpha;
     mat->setColor(c);
+    m_fadedMaterial = mat;
+    m_fadedAlpha = alpha;
 }
 
 }  // namespace game

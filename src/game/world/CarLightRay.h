@@ -19,6 +19,8 @@ struct FadeCurve {
     float Evaluate(float t) const;
 };
 
+// A beam whose renderer is switched off (day and dusk) is not drawn, so it is neither turned
+// nor faded until it is shown again.
 class CarLightRay : public engine::Component {
 public:
     float maxAngle = 75.0f;
@@ -29,6 +31,11 @@ public:
     void start() override;
     void update() override;
     void fixedUpdate() override;
+
+private:
+    // The alpha this beam last gave its material, so an unchanged fade costs no property lookup.
+    const void* m_fadedMaterial = nullptr;
+    float m_fadedAlpha = 0.0f;
 };
 
 }  // namespace game

@@ -6,6 +6,7 @@
 #include "game/world/GameScene.h"
 #include "game/world/HitBox.h"
 #include "game/world/SafeObjPool.h"
+#include <glm/gtc/quaternion.hpp>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -82,7 +83,11 @@ void Item::Update() {
     }
     item_rotate_angle += rotate_speed;
     if (item_rotate_angle > 360.0f) item_rotate_angle = 0.0f;
-    n->setEulerAngles(glm::vec3(0.0f, item_rotate_angle, 0.0f));
+    // On the road an item is a root node: its spin about y is its whole rotation.
+    if (!n->parent())
+        n->setLocalRotation(glm::angleAxis(glm::radians(item_rotate_angle), glm::vec3(0.0f, 1.0f, 0.0f)));
+    else
+        n->setEulerAngles(glm::vec3(0.0f, item_rotate_angle, 0.0f));
 }
 
 void Item::RemoveItemCollider() {

@@ -313,4 +313,14 @@ TEST_F(Cars, HeadlightBeamTurnsAboutItsOwnUpAxisToFaceTheCameraAndFadesWithTheVi
     EXPECT_NEAR(c.a, 0.5f, 1e-3f);
     EXPECT_FLOAT_EQ(c.r, 1.0f);
     EXPECT_FLOAT_EQ(c.g, 0.9f);
+
+    // A beam that is not drawn (day and dusk) is left as it is.
+    mr->setEnabled(false);
+    const glm::quat before = beamNode->rotation();
+    camNode->setPosition(beamNode->position() + glm::vec3(-30.0f, 0.0f, 5.0f));
+    camNode->setRotation(glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+    beam->update();
+    beam->fixedUpdate();
+    EXPECT_EQ(beamNode->rotation(), before);
+    EXPECT_NEAR(mr->materials.front()->color().a, 0.5f, 1e-3f);
 }
