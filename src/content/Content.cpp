@@ -1,6 +1,7 @@
 #include "content/Content.h"
 #include "content/menu/MenuContent.h"
 #include "content/race/RaceContent.h"
+#include "content/splash/SplashContent.h"
 #include "content/world/WorldContent.h"
 #include "engine/scene/Scene.h"
 #include "game/persistence/LocalDB.h"
@@ -19,6 +20,7 @@ void registerAll() {
     engine::SceneManager::registerScene("Empty", [] {});
     engine::SceneManager::registerScene("Game", buildRaceScene);
     registerMenuScenes();
+    registerSplashScene();
 }
 
 std::string startupScene() { return "MainMenu"; }

@@ -54,6 +54,18 @@ Scene* SceneManager::persistentScene() {
 
 const std::vector<std::unique_ptr<Scene>>& SceneManager::scenes() { return reg().scenes; }
 
+bool SceneManager::setActiveScene(const std::string& name) {
+    Registry& r = reg();
+    for (size_t i = r.scenes.size(); i-- > 0;) {
+        Scene* s = r.scenes[i].get();
+        if (!s->m_persistent && s->name() == name) {
+            r.active = s;
+            return true;
+        }
+    }
+    return false;
+}
+
 std::string SceneManager::activeSceneName() { return reg().active ? reg().active->name() : std::string(); }
 
 void SceneManager::dontDestroyOnLoad(Node* node) {

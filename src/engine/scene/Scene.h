@@ -60,6 +60,10 @@ public:
     static void unloadAll();  // every scene, the persistent one too (end of run, tests)
 
     static Scene* activeScene();
+    // Makes the loaded scene of that name the active one (the scene new root nodes land in), as
+    // after an additive load whose scene takes over. False, and nothing changes, when no such
+    // scene is loaded.
+    static bool setActiveScene(const std::string& name);
     static Scene* persistentScene();
     static const std::vector<std::unique_ptr<Scene>>& scenes();
     static std::string activeSceneName();
