@@ -459,6 +459,32 @@ TEST_F(PhysicsTest, BodyAppearingAfterALongScriptedRunLandsAndIsPushedAtTheCarsS
     EXPECT_LT(fastest, 12.0f);
 }
 
+TEST_F(PhysicsTest, CarThatStoppedWhileNothingWasSimulatedPushesNothing) {
+    struct Drive : Component {
+        bool on = true;
+        void fixedUpdate() override {
+            if (on) node()->translate({0, 0, 0.1f});
+        }
+    };
+    ground();
+    BoxCollider* car = box("Car", {0, 0.75f, 0}, {2, 1.5f, 4});
+    auto* drive = car->node()->addComponent<Drive>();
+    // The car drives at 5 units per second while a crate is about (so the world is stepped), the
+    // crate goes, then the car stops and stands for three seconds.
+    Rigidbody* far = body("FarCrate", {50, 0.5f, 0});
+    frames(20);
+    Node::destroy(far->node());
+    frames(1);
+    drive->on = false;
+    frames(90);
+    // A crate set down touching its nose stays put.
+    const float nose = car->node()->position().z + 2.0f;
+    Rigidbody* crate = body("Crate", {0, 0.5f, nose + 0.5f});
+    frames(15);
+    EXPECT_NEAR(crate->node()->position().z, nose + 0.5f, 0.05f);
+    EXPECT_LT(glm::length(crate->velocity()), 0.1f);
+}
+
 TEST_F(PhysicsTest, TriggerEventsStayExactAsSimulationStartsAndStops) {
     BoxCollider* zone = box("Zone", {0, 0, 0}, {2, 2, 2});
     zone->setIsTrigger(true);

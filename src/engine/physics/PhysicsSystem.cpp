@@ -308,7 +308,10 @@ void PhysicsSystem::wakeKinematics(float dt) {
             b->body->activate(true);
             b->body->setDeactivationTime(idle);
         } else {
+            // Still for a while: its speed from an earlier stepped spell would push what it touches.
             b->body->forceActivationState(ISLAND_SLEEPING);
+            b->body->setLinearVelocity(btVector3(0, 0, 0));
+            b->body->setAngularVelocity(btVector3(0, 0, 0));
         }
     }
 }
