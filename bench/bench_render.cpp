@@ -1,23 +1,39 @@
 // Cost of drawing: one race-like frame at 540 x 960 through the software rasterizer (offscreen
 // EGL), with 15 car-sized models, a road with scenery, coins and particles; the draw calls of that
 // frame; the heap allocations of a frame; and the time from process start to the first drawn frame
-// (a child process opens the display, builds the scene and draws once).
+// (a child process opens the display, builds the scene and draws once); and the memory of a
+// drawn race: a child process plays the game's own race scene with the autopilot for 20 s,
+// drawing every frame offscreen, then reports its peak and private resident memory, the part
+// of it that is the GL driver's code (Mesa's rasterizer and LLVM), the heap in use, and the CPU
+// copies of the scene's meshes and of the glyph atlas.
 //
-// Budgets: 8 ms per rendered frame, 200 ms from start to the first frame.
+// Budgets: 8 ms per rendered frame, 200 ms from start to the first frame, 80 MB resident in a race.
 #include <benchmark/benchmark.h>
+#include "app/Autopilot.h"
 #include "common/alloc_counter.h"
+#include "content/Content.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/core/Time.h"
+#include "engine/platform/Paths.h"
 #include "engine/render/Canvas2D.h"
 #include "engine/render/Components.h"
 #include "engine/render/Display.h"
+#include "engine/render/Fonts.h"
 #include "engine/scene/Node.h"
+#include "engine/scene/Scene.h"
 #include <glm/gtc/quaternion.hpp>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <malloc.h>
+#include <set>
 #include <spawn.h>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -250,6 +266,155 @@ void BM_StartToFirstFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_StartToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
+// ---- Memory of a drawn race ------------------------------------------------------------------
+
+// Resident figures of this process, in MB: peak and current resident set, the private part
+// (pages no other process maps), the resident code and data of the GL driver (Mesa's
+// rasterizer and the LLVM it compiles shaders with), and the heap in use (ours and the
+// libraries').
+struct MemoryFigures {
+    double peakRss = 0, rss = 0, privateRss = 0, driver = 0, heap = 0;
+};
+
+MemoryFigures readMemory() {
+    MemoryFigures m;
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        std::istringstream in(line);
+        std::string key;
+        double kb = 0;
+        in >> key >> kb;
+        if (key == "VmHWM:") m.peakRss = kb / 1024.0;
+        else if (key == "VmRSS:") m.rss = kb / 1024.0;
+    }
+    std::ifstream smaps("/proc/self/smaps");
+    bool driver = false;
+    double smapsRss = 0;
+    for (std::string line; std::getline(smaps, line);) {
+        if (!line.empty() && std::isxdigit(static_cast<unsigned char>(line[0])) && line.find('-') < 17) {
+            driver = line.find("libLLVM") != std::string::npos || line.find("/dri/") != std::string::npos ||
+                     line.find("libgallium") != std::string::npos;
+            continue;
+        }
+        std::istringstream in(line);
+        std::string key;
+        double kb = 0;
+        in >> key >> kb;
+        if (key == "Private_Clean:" || key == "Private_Dirty:") m.privateRss += kb / 1024.0;
+        else if (key == "Rss:") {
+            smapsRss += kb / 1024.0;
+            if (driver) m.driver += kb / 1024.0;
+        }
+    }
+    if (smapsRss > 0) m.rss = smapsRss;  // exact, where the status line's counters may lag
+    const struct mallinfo2 mi = mallinfo2();
+    m.heap = static_cast<double>(mi.uordblks + mi.hblkhd) / (1024.0 * 1024.0);
+    return m;
+}
+
+// Bytes held on the CPU side by the meshes of the loaded scenes (each mesh once) and by the
+// glyph atlas.
+void sceneDataBytes(double& meshMb, double& atlasMb) {
+    std::vector<MeshRenderer*> renderers;
+    findObjectsOfType<MeshRenderer>(renderers, true);
+    std::set<const Mesh*> seen;
+    size_t bytes = 0;
+    for (const MeshRenderer* r : renderers) {
+        const Mesh* m = r->mesh.get();
+        if (!m || !seen.insert(m).second) continue;
+        bytes += m->positions.capacity() * sizeof(glm::vec3) + m->normals.capacity() * sizeof(glm::vec3) +
+                 m->colors.capacity() * sizeof(glm::vec4) + m->uvs.capacity() * sizeof(glm::vec2) +
+                 m->indices.capacity() * sizeof(uint32_t);
+    }
+    meshMb = static_cast<double>(bytes) / (1024.0 * 1024.0);
+    const TexturePtr& atlas = Fonts::atlas();
+    atlasMb = atlas ? static_cast<double>(atlas->pixels.capacity()) / (1024.0 * 1024.0) : 0.0;
+}
+
+// The child half of the memory measure: the game's race scene, driven by the autopilot, drawn
+// every frame. Prints one line of figures.
+int raceMemoryChild() {
+    setenv("ALSOFT_DRIVERS", "null", 1);  // no sound card needed
+    Log::setQuiet(true);
+    const std::string source = __FILE__;
+    Paths::setAssetsDir(source.substr(0, source.find_last_of('/')) + "/../assets");
+    char dataDir[] = "/tmp/nitro-bench-XXXXXX";
+    if (!mkdtemp(dataDir)) return 4;
+    Paths::setDataDir(dataDir);
+    Random::seed(7);
+    Time::reset();
+    content::registerAll();
+    app::Autopilot pilot;
+    Engine::addSystem(&pilot);
+    SceneManager::loadSceneNow("Game");
+    if (!openOffscreen()) return 3;
+    const int frames = 20 * 30;
+    for (int f = 0; f < frames; ++f) Engine::runFrame(1.0 / 30);
+    const MemoryFigures m = readMemory();
+    double meshMb = 0, atlasMb = 0;
+    sceneDataBytes(meshMb, atlasMb);
+    std::printf("memory %.2f %.2f %.2f %.2f %.2f %.2f %.2f %d\n", m.peakRss, m.rss, m.privateRss, m.driver, m.heap,
+                meshMb, atlasMb, Display::framesDrawn());
+    std::fflush(stdout);
+    const std::string rm = std::string("rm -rf ") + dataDir;  // the child's own temporary folder
+    if (std::system(rm.c_str()) != 0) return 5;
+    std::_Exit(0);
+}
+
+// Runs a child of this program with one argument and returns what it printed.
+bool runChild(const char* arg, std::string& out) {
+    char self[4096] = {};
+    const ssize_t len = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (len <= 0) return false;
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    char arg0[] = "bench_render";
+    std::string arg1 = arg;
+    char* argv[] = {arg0, arg1.data(), nullptr};
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, self, &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    char buf[512];
+    for (ssize_t got; rc == 0 && (got = read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<size_t>(got));
+    close(fds[0]);
+    int status = 0;
+    if (rc == 0) waitpid(pid, &status, 0);
+    return rc == 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void BM_RaceMemory(benchmark::State& state) {
+    for (auto _ : state) {
+        std::string out;
+        if (!runChild("--race-memory-child", out)) {
+            state.SkipWithError("the race child failed");
+            return;
+        }
+        std::istringstream in(out);
+        std::string word;
+        double peak = 0, rss = 0, priv = 0, driver = 0, heap = 0, mesh = 0, atlas = 0;
+        int drawn = 0;
+        in >> word >> peak >> rss >> priv >> driver >> heap >> mesh >> atlas >> drawn;
+        if (word != "memory" || drawn <= 0) {
+            state.SkipWithError("the race child drew nothing");
+            return;
+        }
+        state.counters["peak_rss_mb"] = peak;
+        state.counters["rss_mb"] = rss;
+        state.counters["private_rss_mb"] = priv;
+        state.counters["gl_driver_code_mb"] = driver;
+        state.counters["heap_mb"] = heap;
+        state.counters["mesh_data_mb"] = mesh;
+        state.counters["glyph_atlas_mb"] = atlas;
+        state.counters["frames_drawn"] = drawn;
+    }
+}
+BENCHMARK(BM_RaceMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 }  // namespace
 
 // Writes the benchmark's frame as a PNG, to see what is measured.
@@ -266,6 +431,7 @@ int scenePng(const char* path) {
 int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--first-frame-child") == 0) return firstFrameChild();
+        if (std::strcmp(argv[i], "--race-memory-child") == 0) return raceMemoryChild();
         if (std::strcmp(argv[i], "--scene-png") == 0 && i + 1 < argc) return scenePng(argv[i + 1]);
     }
     benchmark::Initialize(&argc, argv);

@@ -8,6 +8,7 @@
 #include "engine/render/Display.h"
 #include "engine/render/Components.h"
 #include "engine/scene/Node.h"
+#include "engine/scene/World.h"
 #include <glm/gtc/quaternion.hpp>
 
 using namespace engine;
@@ -123,6 +124,33 @@ TEST_F(RenderData, BuilderShapesFaceOutwardsAndHaveTheirSize) {
         for (const glm::vec3& n : q->normals) (n.z < 0 ? towardsMinusZ : towardsPlusZ) = true;
         EXPECT_TRUE(towardsMinusZ && towardsPlusZ);
     }
+}
+
+TEST_F(RenderData, MeshesKeepNoGrowthSlackOnceBuiltOrDrawn) {
+    // Models are built by appending many solids; the arrays' doubling growth must not stay.
+    MeshBuilder b;
+    for (int i = 0; i < 300; ++i) b.box(glm::vec3(static_cast<float>(i), 0, 0), glm::vec3(1));
+    MeshPtr built = b.build();
+    ASSERT_EQ(built->positions.size(), 300u * 24u);
+    EXPECT_LE(built->positions.capacity(), built->positions.size() * 5 / 4);
+    EXPECT_LE(built->indices.capacity(), built->indices.size() * 5 / 4);
+
+    // A mesh assembled elsewhere is compacted when its renderer wakes, its content unchanged.
+    auto mesh = std::make_shared<Mesh>();
+    mesh->positions.reserve(4096);
+    mesh->colors.reserve(4096);
+    mesh->indices.reserve(4096);
+    mesh->positions = {{0, 0, 0}, {0, 1, 0}, {1, 1, 0}};
+    mesh->colors.assign(3, glm::vec4(0.5f));
+    mesh->indices = {0, 1, 2};
+    World::beginBuild();  // as a prefab builder does: the renderer wakes with its mesh set
+    Node::create("Model")->addComponent<MeshRenderer>()->mesh = mesh;
+    World::endBuild();
+    EXPECT_LT(mesh->positions.capacity(), 64u);
+    EXPECT_LT(mesh->indices.capacity(), 64u);
+    EXPECT_EQ(mesh->positions[2], glm::vec3(1, 1, 0));
+    EXPECT_EQ(mesh->colors[1], glm::vec4(0.5f));
+    EXPECT_EQ(mesh->indices, (std::vector<uint32_t>{0, 1, 2}));
 }
 
 Node* cameraNode(const glm::vec3& pos, const glm::quat& rot = glm::quat(1, 0, 0, 0)) {

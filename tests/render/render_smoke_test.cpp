@@ -11,6 +11,7 @@
 #include "engine/render/Renderer.h"
 #include <stb/stb_image.h>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 using namespace engine;
@@ -247,6 +248,35 @@ TEST_F(RenderSmoke, TheUiCameraDrawsItsOwnTreeOverTheSceneAndThe2DPassComesLast)
     }
     // Camera, panel and canvas: a handful of draws.
     EXPECT_LE(Display::drawCalls(), 6);
+}
+
+TEST_F(RenderSmoke, GlyphsFirstUsedInALaterFrameShow) {
+    if (!Fonts::available()) GTEST_SKIP() << "DejaVu Sans is not installed (fonts-dejavu-core)";
+    rendertest::build();
+    // A size no other test uses, so these glyphs enter the atlas in these frames.
+    TextStyle style;
+    style.size = 61;
+    style.color = glm::vec4(1, 1, 0, 1);
+    // More than a shelf of glyphs first, so the later ones lie below the atlas's top rows.
+    std::string text = "ABCDEFGHIJKLMNOPRSTUVXY0123456789abcdefghijklmnopqrstuvwxyz";
+    const int painter = Canvas2D::addPainter([&] { Canvas2D::drawText({40, 40}, text, style); });
+    rendertest::draw();  // the atlas is on the GPU with these
+    text = "QWZ";        // new glyphs: only the atlas rows they changed are sent
+    const Image partial = rendertest::draw();
+    Fonts::clearDirty();  // the same text again, after sending the whole atlas
+    Fonts::atlas()->gpuDirty = true;
+    const Image whole = rendertest::draw();
+    int yellow = 0, differ = 0;
+    for (int y = 40; y < 120; ++y)
+        for (int x = 40; x < 260; ++x) {
+            const size_t i = (static_cast<size_t>(y) * partial.width + x) * 4;
+            const unsigned char* p = &partial.rgba[i];
+            yellow += p[0] > 200 && p[1] > 200 && p[2] < 60;
+            differ += std::abs(p[0] - whole.rgba[i]) + std::abs(p[2] - whole.rgba[i + 2]) > 8;
+        }
+    EXPECT_GT(yellow, 600) << "the glyphs added after the first upload";
+    EXPECT_EQ(differ, 0) << "and they are the glyphs asked for";
+    Canvas2D::removePainter(painter);
 }
 
 TEST_F(RenderSmoke, ScreenshotsAreWrittenAfterTheirFrame) {

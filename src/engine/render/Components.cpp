@@ -12,6 +12,10 @@ namespace engine {
 
 // ---- MeshRenderer ---------------------------------------------------------------------------
 
+void MeshRenderer::awake() {
+    if (mesh) mesh->compact();
+}
+
 Bounds MeshRenderer::bounds() const {
     Node* n = node();
     if (!n || !mesh) return Bounds(n ? n->position() : glm::vec3(0.0f), glm::vec3(0.0f));

@@ -18,6 +18,9 @@ public:
     Bounds bounds() const;  // world bounds of the mesh as placed now
     bool castShadows = false;
     bool wantsUpdate() const override { return false; }
+    // Models are built by appending solids, which leaves slack in the mesh's arrays (the road's
+    // merged scenery alone would keep megabytes of it): the renderer gives it back on waking.
+    void awake() override;
 };
 
 // A camera draws the active mesh renderers and particle systems, in increasing depth. An

@@ -66,14 +66,11 @@ void resetAtlas() {
     if (!s.atlas) {
         s.atlas = std::make_shared<Texture>();
         s.atlas->width = s.atlas->height = n;
+        s.atlas->format = Texture::Format::Alpha8;
         s.atlas->smooth = true;
     }
-    s.atlas->pixels.assign(static_cast<size_t>(n) * n * 4, 0);
-    for (int y = 0; y < kWhiteSize; ++y)
-        for (int x = 0; x < kWhiteSize; ++x) {
-            uint8_t* p = &s.atlas->pixels[(static_cast<size_t>(y) * n + x) * 4];
-            p[0] = p[1] = p[2] = p[3] = 255;
-        }
+    s.atlas->pixels.assign(static_cast<size_t>(n) * n, 0);
+    for (int y = 0; y < kWhiteSize; ++y) std::fill_n(&s.atlas->pixels[static_cast<size_t>(y) * n], kWhiteSize, 255);
     s.atlas->gpuDirty = true;
     s.glyphs.clear();
     s.shelfX = kWhiteSize + kPad;
@@ -166,11 +163,8 @@ const Fonts::Glyph* Fonts::glyph(uint32_t cp, int size, bool bold) {
         SDL_LockSurface(rgba);
         for (int y = 0; y < h; ++y) {
             const uint8_t* src = static_cast<const uint8_t*>(rgba->pixels) + static_cast<size_t>(y) * rgba->pitch;
-            uint8_t* dst = &s.atlas->pixels[(static_cast<size_t>(y0 + y) * n + x0) * 4];
-            for (int x = 0; x < w; ++x) {
-                dst[x * 4 + 0] = dst[x * 4 + 1] = dst[x * 4 + 2] = 255;  // white, coloured by the vertex
-                dst[x * 4 + 3] = src[x * 4 + 3];
-            }
+            uint8_t* dst = &s.atlas->pixels[static_cast<size_t>(y0 + y) * n + x0];
+            for (int x = 0; x < w; ++x) dst[x] = src[x * 4 + 3];  // coverage; the colour is the vertex's
         }
         SDL_UnlockSurface(rgba);
         SDL_FreeSurface(rgba);
@@ -207,7 +201,8 @@ const TexturePtr& Fonts::atlas() {
     if (!s.atlas) {  // no font: a white atlas still serves the solid shapes
         s.atlas = std::make_shared<Texture>();
         s.atlas->width = s.atlas->height = 4;
-        s.atlas->pixels.assign(4 * 4 * 4, 255);
+        s.atlas->format = Texture::Format::Alpha8;
+        s.atlas->pixels.assign(4 * 4, 255);
         s.dirtyFirst = 0;
         s.dirtyLast = 4;
     }

@@ -1,7 +1,8 @@
 #pragma once
-// Glyphs of DejaVu Sans (regular and bold) rendered by SDL2_ttf into one shared RGBA atlas, cached
-// by size and code point. The atlas's top-left texels are white, so solid 2-D shapes draw with
-// the same texture as text. Works without a GL context; the renderer uploads the atlas.
+// Glyphs of DejaVu Sans (regular and bold) rendered by SDL2_ttf into one shared atlas of alpha
+// texels (drawn white, tinted by the vertex colour), cached by size and code point. The atlas's
+// top-left texels are opaque, so solid 2-D shapes draw with the same texture as text. Works
+// without a GL context; the renderer uploads the atlas.
 #include "engine/render/Texture.h"
 #include <cstdint>
 #include <glm/glm.hpp>

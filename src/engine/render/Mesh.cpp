@@ -15,6 +15,17 @@ Bounds Mesh::localBounds() const {
     return Bounds::fromMinMax(mn, mx);
 }
 
+void Mesh::compact() {
+    const auto fit = [](auto& v) {
+        if (v.capacity() > v.size() + v.size() / 4) v.shrink_to_fit();
+    };
+    fit(positions);
+    fit(normals);
+    fit(colors);
+    fit(uvs);
+    fit(indices);
+}
+
 Mesh::~Mesh() {
     if (gpuVao || gpuVbo || gpuIbo) gpu::releaseMesh(*this);
 }
@@ -144,6 +155,7 @@ MeshPtr MeshBuilder::build() {
     mesh->colors = std::move(m_mesh.colors);
     mesh->uvs = std::move(m_mesh.uvs);
     mesh->indices = std::move(m_mesh.indices);
+    mesh->compact();
     m_mesh.positions.clear();
     m_mesh.normals.clear();
     m_mesh.colors.clear();

@@ -15,6 +15,9 @@ struct Mesh {
     std::vector<glm::vec2> uvs;
     std::vector<uint32_t> indices;
     Bounds localBounds() const;
+    // Gives back the growth slack of arrays built by appending (kept otherwise: a mesh that is
+    // rebuilt every frame reuses its capacity).
+    void compact();
 
     // GPU-side data, owned by the renderer. Set gpuDirty after editing the arrays of a mesh
     // that is already in use: the renderer then re-reads them (and their bounds).

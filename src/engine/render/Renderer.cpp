@@ -412,6 +412,8 @@ void Renderer::pushStreamCommand(const Command& c) {
 }
 
 void Renderer::uploadMesh(Mesh& m) {
+    // The arrays stay for a later upload (to a new context), but not the slack left by building them.
+    m.compact();
     const size_t n = m.positions.size();
     std::vector<Vertex> verts(n);
     const bool hasN = m.normals.size() == n, hasC = m.colors.size() == n, hasUv = m.uvs.size() == n;
@@ -441,8 +443,7 @@ void Renderer::uploadMesh(Mesh& m) {
 }
 
 uint32_t Renderer::textureId(Texture* t) {
-    if (!t || t->width <= 0 || t->height <= 0 || t->pixels.size() < static_cast<size_t>(t->width) * t->height * 4)
-        return m_whiteTexture;
+    if (!t || !t->complete()) return m_whiteTexture;
     const bool stale = t->gpuContext != m_context || !t->gpuId;
     if (stale) {
         t->gpuId = 0;
@@ -454,7 +455,23 @@ uint32_t Renderer::textureId(Texture* t) {
     const bool atlas = t == Fonts::atlas().get();
     if (t->gpuDirty || stale) {
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->width, t->height, 0, GL_RGBA, GL_UNSIGNED_BYTE, t->pixels.data());
+        const bool alpha = t->format == Texture::Format::Alpha8;
+        const GLenum format = alpha ? GL_RED : GL_RGBA;
+        int first = 0, last = 0;
+        if (!stale && atlas && Fonts::dirtyRows(first, last) && first >= 0 && last <= t->height) {
+            // New glyphs: only the rows they changed.
+            const size_t row = static_cast<size_t>(t->width) * static_cast<size_t>(t->bytesPerTexel());
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, first, t->width, last - first, format, GL_UNSIGNED_BYTE,
+                            t->pixels.data() + row * static_cast<size_t>(first));
+        } else {
+            glTexImage2D(GL_TEXTURE_2D, 0, alpha ? GL_R8 : GL_RGBA8, t->width, t->height, 0, format, GL_UNSIGNED_BYTE,
+                         t->pixels.data());
+        }
+        // One alpha byte a texel draws as white with that alpha.
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, alpha ? GL_ONE : GL_RED);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, alpha ? GL_ONE : GL_GREEN);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, alpha ? GL_ONE : GL_BLUE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, alpha ? GL_RED : GL_ALPHA);
         const GLint filter = t->smooth ? GL_LINEAR : GL_NEAREST;
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);

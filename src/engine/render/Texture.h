@@ -1,6 +1,7 @@
 #pragma once
-// An RGBA8 image for materials and 2-D sprites. Pixels stay on the CPU side so the renderer can
-// (re)upload them to a new GL context; rows run from the top of the image down.
+// An image for materials and 2-D sprites: RGBA8, or one alpha byte a texel that draws as white
+// with that alpha (the glyph atlas: a quarter of the memory). Pixels stay on the CPU side so the
+// renderer can (re)upload them to a new GL context; rows run from the top of the image down.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -9,8 +10,10 @@
 namespace engine {
 
 struct Texture {
+    enum class Format : uint8_t { RGBA8, Alpha8 };
     int width = 0, height = 0;
-    std::vector<uint8_t> pixels;  // width * height * 4
+    Format format = Format::RGBA8;
+    std::vector<uint8_t> pixels;  // width * height * bytesPerTexel()
     bool smooth = true;           // linear filtering
     bool repeat = false;          // wrap instead of clamping
 
@@ -19,6 +22,11 @@ struct Texture {
     bool gpuDirty = true;
     uint32_t gpuContext = 0;  // the GL context the id belongs to
     ~Texture();
+
+    int bytesPerTexel() const { return format == Format::Alpha8 ? 1 : 4; }
+    bool complete() const {
+        return width > 0 && height > 0 && pixels.size() >= static_cast<size_t>(width) * height * bytesPerTexel();
+    }
 
     // A texture from a PNG (or JPEG) file; none with a log line when it cannot be read.
     static std::shared_ptr<Texture> load(const std::string& path);
