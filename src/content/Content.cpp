@@ -23,7 +23,7 @@ void registerAll() {
     registerSplashScene();
 }
 
-std::string startupScene() { return "MainMenu"; }
+std::string startupScene() { return "Splash"; }
 
 void fillSummary(nlohmann::ordered_json& s) {
     game::Game* g = game::Game::Instance();

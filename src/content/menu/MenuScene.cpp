@@ -3,6 +3,7 @@
 // layer "PopupUIRoot" (tagged so, its camera in front) holds "Camera/Anchor/Panel" with the
 // shared "Background", the loading screen and the dialogs. Opening a popup switches the base
 // layer's camera off, so only the popup takes input.
+#include "content/ads/AdContent.h"
 #include "content/audio/AudioContent.h"
 #include "content/menu/MenuArt.h"
 #include "content/menu/MenuContent.h"
@@ -501,6 +502,7 @@ void buildPopups(Node* layer) {
 
 void buildMenuScreens() {
     configureGlobal();
+    buildAdBridge();  // the first scene of a run starts the ad side; later loads reuse it
     buildMenuSoundPlayer();
     Node* showCars = buildShowroom();
 

@@ -4,9 +4,11 @@
 #include "content/audio/AudioContent.h"
 #include "content/ui/HudContent.h"
 #include "content/ui/UIBuild.h"
+#include "content/ads/AdContent.h"
 #include "content/flow/FlowContent.h"
 #include "content/models/Weather.h"
 #include "content/world/WorldContent.h"
+#include "engine/audio/Audio.h"
 #include "engine/render/Components.h"
 #include "engine/scene/Node.h"
 #include "game/race/Game.h"
@@ -31,6 +33,7 @@ void configureGlobal() {
 
 void buildRaceScene() {
     configureGlobal();
+    buildAdBridge();  // a run that starts with the race starts the ad side here
     // Leaving a race always lands on car selection, even when the run started with the race.
     game::MainMenu::firstEnter = false;
     buildRaceSoundPlayer();
@@ -51,6 +54,7 @@ void buildRaceScene() {
     auto* cam = camNode->addComponent<engine::Camera>();
     cam->fieldOfView = 60.0f;
     cam->farClip = 600.0f;
+    camNode->addComponent<engine::AudioListener>();  // the siren and effects are heard from here
     auto* game = camNode->addComponent<game::Game>();
     // Pitched 20 degrees down from 5 units above and 7 behind the car: the whole car sits in the
     // lower part of the screen, above the speed panel and the nitro button, with the road ahead
