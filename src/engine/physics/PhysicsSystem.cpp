@@ -6,6 +6,8 @@
 #include <btBulletDynamicsCommon.h>
 #include <algorithm>
 #include <cmath>
+#include <new>
+#include <utility>
 
 namespace engine::physics_internal {
 
@@ -26,8 +28,16 @@ const float FRICTION = std::sqrt(0.6f);
 // no velocity (so a recycled road segment does not fling whatever it lands on).
 constexpr float TELEPORT_DISTANCE = 10.0f;
 constexpr float MIN_HALF_EXTENT = 0.001f;
+constexpr size_t MAX_SPARE_BINDINGS = 64;  // of each kind
 
 inline btVector3 bt(const glm::vec3& v) { return btVector3(v.x, v.y, v.z); }
+
+// A Bullet object made anew, in the place of the old one when there is one.
+template <class T, class... Args> T* remake(T* old, Args&&... args) {
+    if (!old) return new T(std::forward<Args>(args)...);
+    old->~T();
+    return new (old) T(std::forward<Args>(args)...);
+}
 inline btQuaternion bt(const glm::quat& q) { return btQuaternion(q.x, q.y, q.z, q.w); }
 inline glm::vec3 gl(const btVector3& v) { return glm::vec3(v.x(), v.y(), v.z()); }
 inline glm::quat gl(const btQuaternion& q) { return glm::quat(q.w(), q.x(), q.y(), q.z()); }
@@ -180,22 +190,21 @@ Binding* PhysicsSystem::colliderBinding(BoxCollider* c, Kind kind) {
         b = nullptr;
     }
     if (b) return b;
-    b = new Binding();
-    b->kind = kind;
+    b = takeSpare(kind);
     b->node = c->node();
     b->collider = c;
     const Pose pose = worldPose(c->node());
     b->halfExtents = halfExtentsOf(c, pose.s);
     b->center = c->center();
-    b->box = new btBoxShape(bt(b->halfExtents));
+    b->box = remake(b->box, bt(b->halfExtents));
     if (kind == Kind::Scripted) {
         btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, b->box, btVector3(0, 0, 0));
-        b->body = new btRigidBody(info);
+        b->body = remake(b->body, info);
         b->body->setCollisionFlags((b->body->getCollisionFlags() & ~btCollisionObject::CF_STATIC_OBJECT) |
                                    btCollisionObject::CF_KINEMATIC_OBJECT);
         b->object = b->body;
     } else {
-        b->object = new btCollisionObject();
+        b->object = remake(b->object);
         b->object->setCollisionShape(b->box);
         b->object->setCollisionFlags(btCollisionObject::CF_KINEMATIC_OBJECT |
                                      btCollisionObject::CF_NO_CONTACT_RESPONSE);
@@ -209,16 +218,47 @@ Binding* PhysicsSystem::colliderBinding(BoxCollider* c, Kind kind) {
     return b;
 }
 
+// Bindings of components that went away are kept with their Bullet objects and reused by the
+// next component of their kind (pooled cars and items come and go all race long).
 void PhysicsSystem::freeBinding(Binding* b) {
     if (!b) return;
     removeFromWorld(b);
     if (b->rb) b->rb->physicsHandle = nullptr;
     if (b->collider) b->collider->physicsHandle = nullptr;
+    std::vector<Binding*>& spare = m_spare[static_cast<int>(b->kind)];
+    if (spare.size() < MAX_SPARE_BINDINGS) {
+        Binding kept;
+        kept.kind = b->kind;
+        kept.object = b->object;
+        kept.body = b->body;
+        kept.compound = b->compound;
+        kept.box = b->box;
+        kept.childBoxes.swap(b->childBoxes);
+        kept.members.swap(b->members);
+        kept.triggers.swap(b->triggers);
+        kept.members.clear();
+        kept.triggers.clear();
+        *b = std::move(kept);
+        spare.push_back(b);
+        return;
+    }
     delete b->object;  // the rigid body, when there is one
     delete b->compound;
     delete b->box;
     for (btBoxShape* s : b->childBoxes) delete s;
     delete b;
+}
+
+Binding* PhysicsSystem::takeSpare(Kind kind) {
+    std::vector<Binding*>& spare = m_spare[static_cast<int>(kind)];
+    if (spare.empty()) {
+        auto* b = new Binding();
+        b->kind = kind;
+        return b;
+    }
+    Binding* b = spare.back();
+    spare.pop_back();
+    return b;
 }
 
 void PhysicsSystem::addToWorld(Binding* b) {
@@ -488,8 +528,6 @@ void PhysicsSystem::buildBodyShape(Binding* b) {
     Rigidbody* rb = b->rb;
     if (!b->compound) b->compound = new btCompoundShape(false);
     while (b->compound->getNumChildShapes() > 0) b->compound->removeChildShapeByIndex(b->compound->getNumChildShapes() - 1);
-    for (btBoxShape* s : b->childBoxes) delete s;
-    b->childBoxes.clear();
 
     struct Part {
         glm::vec3 pos, half;
@@ -541,10 +579,13 @@ void PhysicsSystem::buildBodyShape(Binding* b) {
     }
     b->inertiaPerMass = glm::max(glm::vec3(inertia[0][0], inertia[1][1], inertia[2][2]), glm::vec3(1e-5f));
 
+    // The boxes of an earlier shape are made anew in place.
+    for (size_t i = count; i < b->childBoxes.size(); ++i) delete b->childBoxes[i];
+    b->childBoxes.resize(std::min(b->childBoxes.size(), count));
     for (size_t i = 0; i < count; ++i) {
-        auto* box = new btBoxShape(bt(ps[i].half));
-        b->childBoxes.push_back(box);
-        b->compound->addChildShape(btTransform(bt(ps[i].rot), bt(ps[i].pos - b->com)), box);
+        if (i < b->childBoxes.size()) b->childBoxes[i] = remake(b->childBoxes[i], bt(ps[i].half));
+        else b->childBoxes.push_back(new btBoxShape(bt(ps[i].half)));
+        b->compound->addChildShape(btTransform(bt(ps[i].rot), bt(ps[i].pos - b->com)), b->childBoxes[i]);
     }
 }
 
@@ -581,9 +622,10 @@ void PhysicsSystem::rebuildBody(Rigidbody* rb) {
         v = gl(b->body->getLinearVelocity());
         w = gl(b->body->getAngularVelocity());
     }
+    bool recycled = false;
     if (!b) {
-        b = new Binding();
-        b->kind = Kind::Body;
+        b = takeSpare(Kind::Body);
+        recycled = b->body != nullptr;
         b->rb = rb;
         b->node = rb->node();
         rb->physicsHandle = b;
@@ -611,10 +653,10 @@ void PhysicsSystem::rebuildBody(Rigidbody* rb) {
 
     buildBodyShape(b);
     b->kinematic = rb->m_kinematic;
-    if (!b->body) {
+    if (!b->body || recycled) {
         btRigidBody::btRigidBodyConstructionInfo info(1, nullptr, b->compound, btVector3(1, 1, 1));
         info.m_friction = FRICTION;
-        b->body = new btRigidBody(info);
+        b->body = remake(b->body, info);
         b->object = b->body;
         b->body->setUserPointer(b);
         // Resting bodies fall asleep a little sooner than Bullet's defaults would let them.
@@ -655,15 +697,13 @@ void PhysicsSystem::reshapeBox(Binding* b, const Pose& pose) {
     const glm::vec3 half = halfExtentsOf(c, pose.s);
     if (half == b->halfExtents) return;
     b->halfExtents = half;
-    btBoxShape* old = b->box;
-    b->box = new btBoxShape(bt(half));
+    b->box = remake(b->box, bt(half));
     b->object->setCollisionShape(b->box);
-    if (b->liveIndex >= 0 && b->object->getBroadphaseHandle()) {
+    if (b->inBullet && b->object->getBroadphaseHandle()) {
         m_world->getBroadphase()->getOverlappingPairCache()->cleanProxyFromPairs(b->object->getBroadphaseHandle(),
                                                                                m_dispatcher.get());
         m_world->updateSingleAabb(b->object);
     }
-    delete old;
 }
 
 // simulate: the Bullet world is being stepped (this step, or the last one for a query between

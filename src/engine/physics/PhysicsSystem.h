@@ -130,6 +130,7 @@ private:
 
     Binding* colliderBinding(BoxCollider* c, Kind kind);
     void freeBinding(Binding* b);
+    Binding* takeSpare(Kind kind);
     void addToWorld(Binding* b);
     void removeFromWorld(Binding* b);
     void queueBody(Rigidbody* rb);
@@ -169,6 +170,7 @@ private:
 
     std::vector<Rigidbody*> m_bodies;         // registered rigid bodies
     std::vector<Binding*> m_live;             // bindings whose object is in the world
+    std::vector<Binding*> m_spare[3];         // by kind: bindings kept for reuse
     std::vector<Proxy> m_proxies;             // colliders of the live bindings, by minZ
     int m_dynamicBodies = 0;                  // live rigid bodies that are not kinematic
     int m_bodyProxies = 0;                    // sweep entries of rigid bodies' members
