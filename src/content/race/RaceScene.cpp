@@ -4,7 +4,6 @@
 #include "content/audio/AudioContent.h"
 #include "content/ui/HudContent.h"
 #include "content/ui/UIBuild.h"
-#include "content/ads/AdContent.h"
 #include "content/flow/FlowContent.h"
 #include "content/models/Weather.h"
 #include "content/world/WorldContent.h"
@@ -33,7 +32,6 @@ void configureGlobal() {
 
 void buildRaceScene() {
     configureGlobal();
-    buildAdBridge();  // a run that starts with the race starts the ad side here
     // Leaving a race always lands on car selection, even when the run started with the race.
     game::MainMenu::firstEnter = false;
     buildRaceSoundPlayer();
