@@ -626,6 +626,43 @@ TEST_F(PhysicsTest, ObjectsLeaveTheWorldWithTheirComponents) {
     EXPECT_EQ(Physics::objectCount(), 0u);
 }
 
+TEST_F(PhysicsTest, ObjectsMadeAfterOthersWentAwayStartAfresh) {
+    // A spinning, flying, frozen body with a big box, a big scripted box and a big trigger go away;
+    // the next ones of each kind keep nothing of them.
+    ground();
+    Rigidbody* old = body("Old", {0, 5, 0}, {3, 3, 3});
+    old->setConstraints(Rigidbody::FreezePositionX);
+    old->setVelocity({0, 20, 5});
+    old->setAngularVelocity({5, 5, 5});
+    box("OldWall", {10, 1, 0}, {4, 4, 4});
+    box("OldZone", {-10, 1, 0}, {4, 4, 4})->setIsTrigger(true);
+    frames(5);
+    for (const char* name : {"Old", "OldWall", "OldZone"}) Node::destroy(Node::findPath(name));
+    frames(1);
+
+    Rigidbody* crate = body("Crate", {20, 3, 0});
+    crate->node()->addComponent<TriggerLog>();
+    BoxCollider* wall = box("Wall", {30, 0.5f, 0}, {1, 1, 1});
+    BoxCollider* zone = box("Zone", {20, 1.2f, 0}, {1, 1, 1});
+    zone->setIsTrigger(true);
+    auto* zoneLog = zone->node()->addComponent<TriggerLog>();
+    frames(1);
+    EXPECT_NEAR(glm::length(crate->angularVelocity()), 0.0f, 1e-4f);
+    EXPECT_NEAR(crate->velocity().z, 0.0f, 1e-4f);
+    frames(60);
+    EXPECT_NEAR(crate->node()->position().y, 0.5f, 0.03f);  // its own unit box on the ground
+    EXPECT_NEAR(crate->node()->position().x, 20.0f, 1e-3f);
+    crate->addForce({10, 0, 0}, ForceMode::VelocityChange);  // x is free again
+    frames(3);
+    EXPECT_GT(crate->node()->position().x, 20.2f);
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::raycast({35, 0.5f, 0}, {-1, 0, 0}, 100, hit));
+    EXPECT_EQ(hit.collider, wall);
+    EXPECT_NEAR(hit.distance, 4.5f, 1e-3f);
+    EXPECT_EQ(zoneLog->events, std::vector<std::string>{"enter:Crate"});  // a small zone now
+    EXPECT_FALSE(Physics::raycast({20, 3, 0}, {0, 1, 0}, 100, hit, true));
+}
+
 TEST_F(PhysicsTest, SameSetUpGivesTheSameResultAfterAReset) {
     auto run = [] {
         ground();
