@@ -16,8 +16,9 @@
 //    hold two cars of each of the five traffic kinds, so at the limit the road carries up to ten
 //    traffic cars plus the police car; the run reports how many were on the road.
 //
-// Figures: "us_median" (median microseconds of one frame), "us_p99", "allocs_per_frame", the
-// number of cars on the road (mean and max) and the share of frames with the police car on it.
+// Figures: "us_median" (median microseconds of one frame), "us_p99", "allocs_per_frame" and
+// "frames_allocating" (frames with at least one allocation), the number of cars on the road
+// (mean and max), the share of frames with the police car on it, and the live components.
 #include <benchmark/benchmark.h>
 #include "common/alloc_counter.h"
 #include "content/Content.h"
@@ -50,6 +51,19 @@
 #define CALLGRIND_START_INSTRUMENTATION
 #define CALLGRIND_STOP_INSTRUMENTATION
 #endif
+
+// Markers around the measured frames: callgrind's instrumentation is switched on and off here
+// (run it with --instr-atstart=no), and a debugger can break on them (bench/README.md).
+namespace racebench {
+[[gnu::noinline]] void measuredFramesBegin() {
+    CALLGRIND_START_INSTRUMENTATION;
+    asm volatile("");
+}
+[[gnu::noinline]] void measuredFramesEnd() {
+    CALLGRIND_STOP_INSTRUMENTATION;
+    asm volatile("");
+}
+}  // namespace racebench
 
 namespace {
 
@@ -161,13 +175,15 @@ void BM_RaceFrame(benchmark::State& state) {
     long carSum = 0;
     size_t carMax = 0;
     long policeFrames = 0;
-    // Under callgrind (--instr-atstart=no) only the measured frames are profiled.
-    CALLGRIND_START_INSTRUMENTATION;
+    racebench::measuredFramesBegin();
     const uint64_t allocs0 = bench::allocationCount();
+    long framesAllocating = 0;
     for (auto _ : state) {
+        const uint64_t a0 = bench::allocationCount();
         const auto t0 = std::chrono::steady_clock::now();
         engine::Engine::runFrame(kFrame);
         const auto t1 = std::chrono::steady_clock::now();
+        framesAllocating += bench::allocationCount() != a0 ? 1 : 0;
         us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
         const size_t cars = game::Car::activeCars.size();
         carSum += static_cast<long>(cars);
@@ -175,7 +191,7 @@ void BM_RaceFrame(benchmark::State& state) {
         policeFrames += policeOnRoad() ? 1 : 0;
     }
     const uint64_t allocs = bench::allocationCount() - allocs0;
-    CALLGRIND_STOP_INSTRUMENTATION;
+    racebench::measuredFramesEnd();
     state.counters["warmup_frames"] = warmUp;
     state.counters["components"] = static_cast<double>(engine::World::componentCount());
     const bool stillRunning = Game::Instance() && Game::Instance()->state() == Game::ST_RUN;
@@ -185,14 +201,17 @@ void BM_RaceFrame(benchmark::State& state) {
     state.counters["us_median"] = us.empty() ? 0.0 : us[us.size() / 2];
     state.counters["us_p99"] = us.empty() ? 0.0 : us[std::min(us.size() - 1, us.size() * 99 / 100)];
     state.counters["allocs_per_frame"] = frames > 0 ? static_cast<double>(allocs) / frames : 0.0;
+    state.counters["frames_allocating"] = static_cast<double>(framesAllocating);
     state.counters["cars_mean"] = frames > 0 ? static_cast<double>(carSum) / frames : 0.0;
     state.counters["cars_max"] = static_cast<double>(carMax);
     state.counters["police_share"] = frames > 0 ? static_cast<double>(policeFrames) / frames : 0.0;
-    std::printf("race frame: median %.2f us, p99 %.2f us, %.3f allocations per frame (%llu in %.0f frames); "
-                "cars on the road: mean %.1f, max %zu; police car on the road in %.0f%% of frames\n",
+    std::printf("race frame: median %.2f us, p99 %.2f us, %.3f allocations per frame (%llu in %.0f frames, "
+                "%ld frames allocating); cars on the road: mean %.1f, max %zu; police car on the road in %.0f%% "
+                "of frames (budgets: 20 us, 0 allocations)\n",
                 state.counters["us_median"].value, state.counters["us_p99"].value,
                 state.counters["allocs_per_frame"].value, static_cast<unsigned long long>(allocs), frames,
-                state.counters["cars_mean"].value, carMax, 100.0 * state.counters["police_share"].value);
+                framesAllocating, state.counters["cars_mean"].value, carMax,
+                100.0 * state.counters["police_share"].value);
     if (!stillRunning) state.SkipWithError("the race left the running state while measured");
     endRace(run);
 }
