@@ -12,7 +12,7 @@
 //    rises, the police car comes and goes, and the road streams.
 //  - The traffic limit Global::maxNpcCarNum is raised to its top value (15) at the start and the
 //    warm-up drives on until the scored distance keeps it there by itself (2400 units, which the
-//    score counts at a fifth of the distance travelled: about 4000 frames). The pools
+//    score counts at a fifth of the distance travelled: about 5,500 frames). The pools
 //    hold two cars of each of the five traffic kinds, so at the limit the road carries up to ten
 //    traffic cars plus the police car; the run reports how many were on the road.
 //
@@ -34,7 +34,6 @@
 #include "engine/scene/World.h"
 #include "game/race/Game.h"
 #include "game/world/Car.h"
-#include "game/world/GameScene.h"
 #include "game/world/Global.h"
 #include "game/world/PoliceCar.h"
 #include <algorithm>
