@@ -3,6 +3,7 @@
 //   engine::Routine blink() { for (;;) { co_await engine::WaitSeconds{0.2f}; ... } }
 //   component->startRoutine(blink());
 #include <coroutine>
+#include <cstddef>
 #include <functional>
 #include <utility>
 
@@ -24,6 +25,10 @@ public:
         std::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
         void unhandled_exception();
+        // Routine frames are recycled, so starting a routine in steady running allocates
+        // nothing once one of its size has ended before.
+        static void* operator new(std::size_t size);
+        static void operator delete(void* frame, std::size_t size) noexcept;
     };
     using Handle = std::coroutine_handle<promise_type>;
 
@@ -65,7 +70,9 @@ struct NextFrame {
     void await_suspend(Routine::Handle h) const noexcept;
     void await_resume() const noexcept {}
 };
-// Waits until the condition holds (checked once per frame).
+// Waits until the condition holds (checked once per frame). With GCC 12, keep the awaiter in a
+// named variable when its lambda captures anything (`WaitUntil w{[p] {...}}; co_await w;`):
+// a capturing lambda in a temporary awaiter is destroyed wrongly after the routine resumes.
 struct WaitUntil {
     std::function<bool()> condition;
     bool await_ready() const { return condition && condition(); }

@@ -233,8 +233,13 @@ glm::vec3 Node::localEulerAngles() const { return quatToEuler(m_localRotation); 
 void Node::setLocalEulerAngles(const glm::vec3& deg) { setLocalRotation(eulerToQuat(deg)); }
 
 glm::mat4 Node::localToWorld() const {
-    glm::mat4 m = glm::translate(glm::mat4(1.0f), m_localPosition) * glm::mat4_cast(m_localRotation) *
-                  glm::scale(glm::mat4(1.0f), m_localScale);
+    // Translation x rotation x scale, built directly: the rotation's columns scaled, the
+    // translation as the last column (the same values as multiplying the three matrices).
+    glm::mat4 m = glm::mat4_cast(m_localRotation);
+    m[0] *= m_localScale.x;
+    m[1] *= m_localScale.y;
+    m[2] *= m_localScale.z;
+    m[3] = glm::vec4(m_localPosition, 1.0f);
     return m_parent ? m_parent->localToWorld() * m : m;
 }
 

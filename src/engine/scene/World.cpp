@@ -23,6 +23,11 @@ struct State {
     bool inRoutinePass = false;
     std::vector<Ref<Node>> destroyNodes;
     std::vector<Ref<Component>> destroyComponents;
+    // Buffers handed back and forth with the queues above, so that steady frames reuse their
+    // capacity instead of allocating.
+    std::vector<Ref<Component>> startScratch;
+    std::vector<Ref<Node>> destroyNodesScratch;
+    std::vector<Ref<Component>> destroyComponentsScratch;
     int buildDepth = 0;
     Routine::Handle current;     // the routine being resumed
     bool killCurrent = false;    // it was stopped while running
@@ -147,7 +152,8 @@ void World::runStarts() {
     State& s = st();
     // Starts may create components whose starts must also run before their first frame.
     for (int guardPass = 0; guardPass < 8 && !s.startQueue.empty(); ++guardPass) {
-        std::vector<Ref<Component>> queue;
+        std::vector<Ref<Component>> queue = std::move(s.startScratch);
+        queue.clear();
         queue.swap(s.startQueue);
         for (auto& r : queue) {
             Component* c = r.get();
@@ -158,6 +164,8 @@ void World::runStarts() {
             c->m_started = true;
             guardCall(c, "start", [c] { c->start(); });
         }
+        queue.clear();
+        s.startScratch = std::move(queue);
     }
 }
 
@@ -286,7 +294,8 @@ void World::destroyNow(Node* n) {
 void World::flushDestroyed() {
     State& s = st();
     for (int pass = 0; pass < 16 && (!s.destroyNodes.empty() || !s.destroyComponents.empty()); ++pass) {
-        std::vector<Ref<Component>> comps;
+        std::vector<Ref<Component>> comps = std::move(s.destroyComponentsScratch);
+        comps.clear();
         comps.swap(s.destroyComponents);
         for (auto& r : comps) {
             Component* c = r.get();
@@ -305,10 +314,15 @@ void World::flushDestroyed() {
                     break;
                 }
         }
-        std::vector<Ref<Node>> nodes;
+        comps.clear();
+        s.destroyComponentsScratch = std::move(comps);
+        std::vector<Ref<Node>> nodes = std::move(s.destroyNodesScratch);
+        nodes.clear();
         nodes.swap(s.destroyNodes);
         for (auto& r : nodes)
             if (Node* n = r.get()) destroyNow(n);
+        nodes.clear();
+        s.destroyNodesScratch = std::move(nodes);
     }
     // Compact the registry once enough entries are gone; indices are renumbered.
     if (s.removed > 64 && s.removed * 4 > s.components.size()) {

@@ -35,17 +35,33 @@ UIRoot* UIRoot::of(const Node* node) {
     return nullptr;
 }
 
+namespace {
+// A node's position and scale in UI units in one walk up the tree (one root check per level).
+// pos(n) = pos(parent) + uiScale(parent) * local(n), with pos = 0 at the root, unrolled from the
+// bottom: acc = local(n), then for each ancestor a below the root, acc = scale(a) * acc + local(a).
+void uiPlace(const Node* node, glm::vec2& pos, glm::vec2& scale) {
+    pos = glm::vec2(0.0f);
+    scale = glm::vec2(1.0f);
+    if (!node || node->getComponent<UIRoot>()) return;
+    pos = glm::vec2(node->localPosition());
+    scale = glm::vec2(node->localScale());
+    for (const Node* a = node->parent(); a && !a->getComponent<UIRoot>(); a = a->parent()) {
+        pos = glm::vec2(a->localScale()) * pos + glm::vec2(a->localPosition());
+        scale *= glm::vec2(a->localScale());
+    }
+}
+}  // namespace
+
 glm::vec2 UIRoot::uiScale(const Node* node) {
-    glm::vec2 s(1.0f);
-    for (const Node* n = node; n && !n->getComponent<UIRoot>(); n = n->parent()) s *= glm::vec2(n->localScale());
-    return s;
+    glm::vec2 pos, scale;
+    uiPlace(node, pos, scale);
+    return scale;
 }
 
 glm::vec2 UIRoot::uiPosition(const Node* node) {
-    if (!node || node->getComponent<UIRoot>()) return glm::vec2(0.0f);
-    const Node* parent = node->parent();
-    if (!parent) return glm::vec2(node->localPosition());
-    return uiPosition(parent) + uiScale(parent) * glm::vec2(node->localPosition());
+    glm::vec2 pos, scale;
+    uiPlace(node, pos, scale);
+    return pos;
 }
 
 void UIRoot::awake() { UIDraw::installPainter(); }
@@ -86,8 +102,8 @@ void UIAnchor::apply() {
     target += offset;
     // Into the parent's units.
     const Node* parent = n->parent();
-    const glm::vec2 parentPos = parent ? UIRoot::uiPosition(parent) : glm::vec2(0.0f);
-    glm::vec2 parentScale = parent ? UIRoot::uiScale(parent) : glm::vec2(1.0f);
+    glm::vec2 parentPos, parentScale;
+    uiPlace(parent, parentPos, parentScale);  // (0, 0) and (1, 1) without a parent
     if (parentScale.x == 0.0f) parentScale.x = 1.0f;
     if (parentScale.y == 0.0f) parentScale.y = 1.0f;
     const glm::vec2 local = (target - parentPos) / parentScale;

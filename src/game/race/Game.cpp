@@ -859,6 +859,7 @@ void Game::DetectCollisionWithItems() {
         }
     }
     const engine::Collider* hitBox = mycarCollider.get();
+    const engine::Bounds hitBounds = hitBox ? hitBox->bounds() : engine::Bounds();  // the car does not move in this pass
     const Node* cam = cameraTrans.get();
     const float outZ = cam ? cam->position().z - 30.0f : -FLT_MAX;
     auto& items = s->list_items;
@@ -868,7 +869,7 @@ void Game::DetectCollisionWithItems() {
             items.erase(items.begin() + static_cast<long>(i));
             continue;
         }
-        if (hitBox && item->HitTest(hitBox->bounds())) {
+        if (hitBox && item->HitTest(hitBounds)) {
             actOnItem(item);
             send(Notifications::PLAY_SOUND, Global::AU_GAME::coins);
             return;
