@@ -469,11 +469,14 @@ TEST_F(PhysicsTest, CarThatStoppedWhileNothingWasSimulatedPushesNothing) {
     ground();
     BoxCollider* car = box("Car", {0, 0.75f, 0}, {2, 1.5f, 4});
     auto* drive = car->node()->addComponent<Drive>();
-    // The car drives at 5 units per second while a crate is about (so the world is stepped), the
-    // crate goes, then the car stops and stands for three seconds.
-    Rigidbody* far = body("FarCrate", {50, 0.5f, 0});
+    // The car drives at 5 units per second beside a floating crate that keeps pace (so the world
+    // is stepped with the car in it), the crate goes, then the car stops and stands for three
+    // seconds.
+    Rigidbody* escort = body("Escort", {3.5f, 1, 0});
+    escort->setUseGravity(false);
+    escort->setVelocity({0, 0, 5});
     frames(20);
-    Node::destroy(far->node());
+    Node::destroy(escort->node());
     frames(1);
     drive->on = false;
     frames(90);
@@ -483,6 +486,31 @@ TEST_F(PhysicsTest, CarThatStoppedWhileNothingWasSimulatedPushesNothing) {
     frames(15);
     EXPECT_NEAR(crate->node()->position().z, nose + 0.5f, 0.05f);
     EXPECT_LT(glm::length(crate->velocity()), 0.1f);
+}
+
+TEST_F(PhysicsTest, CarComingFromAfarPushesASleepingCrate) {
+    // The car starts far from the only dynamic body and drives into it at 10 units per second.
+    struct Drive : Component {
+        void fixedUpdate() override { node()->translate({0, 0, 0.2f}); }
+    };
+    ground();
+    Rigidbody* crate = body("Crate", {0, 0.5f, 0});
+    frames(150);
+    ASSERT_TRUE(crate->isSleeping());
+    BoxCollider* car = box("Car", {0, 0.75f, -40}, {2, 1.5f, 4});
+    car->node()->addComponent<Drive>();
+    float fastest = 0, closest = 100;
+    for (int f = 0; f < 200; ++f) {  // 333 steps: the car ends near z = 27
+        frames(1);
+        fastest = std::max(fastest, glm::length(crate->velocity()));
+        closest = std::min(closest, crate->node()->position().z - car->node()->position().z);
+    }
+    const float gap = crate->node()->position().z - car->node()->position().z;
+    EXPECT_GT(crate->node()->position().z, 20.0f);  // pushed along
+    EXPECT_GT(closest, 2.4f);                       // met at the nose, never sunk into it
+    EXPECT_LT(gap, 4.0f);
+    EXPECT_LT(fastest, 13.0f);                      // at about the car's pace
+    EXPECT_NEAR(crate->node()->position().y, 0.5f, 0.1f);
 }
 
 TEST_F(PhysicsTest, TriggerEventsStayExactAsSimulationStartsAndStops) {

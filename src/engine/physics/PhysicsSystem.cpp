@@ -29,6 +29,9 @@ const float FRICTION = std::sqrt(0.6f);
 constexpr float TELEPORT_DISTANCE = 10.0f;
 constexpr float MIN_HALF_EXTENT = 0.001f;
 constexpr size_t MAX_SPARE_BINDINGS = 64;  // of each kind
+// Scripted boxes this far from a dynamic body's bounds (beyond its travel in a step) stay out of
+// Bullet's step.
+constexpr float NEAR_MARGIN = 4.0f;
 
 inline btVector3 bt(const glm::vec3& v) { return btVector3(v.x, v.y, v.z); }
 
@@ -278,9 +281,10 @@ void PhysicsSystem::addToWorld(Binding* b) {
     m_live.push_back(b);
     addProxies(b);
     if (b->kind == Kind::Body && !b->kinematic) ++m_dynamicBodies;
-    // Rigid bodies join the Bullet world at once, scripted colliders while it is being stepped;
-    // the others when a ray is cast or simulation starts (joining allocates, leaving does not).
-    if (b->kind == Kind::Body || (b->kind == Kind::Scripted && m_simulating)) {
+    // Rigid bodies join the Bullet world at once; scripted boxes when a dynamic body comes near,
+    // and triggers when a ray is cast (joining allocates, leaving does not).
+    b->simNear = false;
+    if (b->kind == Kind::Body) {
         addToBullet(b);
         b->body->activate(true);
     }
@@ -337,23 +341,73 @@ void PhysicsSystem::flushStale(bool triggers) {
     }
 }
 
-// While the world was not stepped, scripted objects neither woke nor fell asleep. Before the
-// first step with a dynamic body they get the state stepping would have left them in: awake if
-// they moved within Bullet's sleeping time, asleep otherwise.
-void PhysicsSystem::wakeKinematics(float dt) {
+// While the world was not stepped (or the object was away from every dynamic body), a scripted
+// object neither woke nor fell asleep. As it takes part again it gets the state stepping would
+// have left it in: awake if it moved within Bullet's sleeping time, asleep and still otherwise.
+void PhysicsSystem::wakeAsIfStepped(Binding* b, float dt) {
+    const float idle = m_step > b->movedStep ? static_cast<float>(m_step - b->movedStep - 1) * dt : 0.0f;
+    if (idle < gDeactivationTime) {
+        b->body->activate(true);
+        b->body->setDeactivationTime(idle);
+    } else {
+        rest(b);
+    }
+}
+
+// Out of Bullet's step: asleep, and without the speed of an earlier stepped spell, which would
+// push whatever it touches later.
+void PhysicsSystem::rest(Binding* b) {
+    b->body->forceActivationState(ISLAND_SLEEPING);
+    b->body->setLinearVelocity(btVector3(0, 0, 0));
+    b->body->setAngularVelocity(btVector3(0, 0, 0));
+}
+
+// The first step with a dynamic body: scripted boxes join one by one as they come near one.
+void PhysicsSystem::startSimulation(float dt) {
     for (Binding* b : m_live) {
-        if (!b->body || (b->kind == Kind::Body && !b->kinematic)) continue;
-        const float idle = m_step > b->movedStep ? static_cast<float>(m_step - b->movedStep - 1) * dt : 0.0f;
-        if (idle < gDeactivationTime) {
-            b->body->activate(true);
-            b->body->setDeactivationTime(idle);
-        } else {
-            // Still for a while: its speed from an earlier stepped spell would push what it touches.
-            b->body->forceActivationState(ISLAND_SLEEPING);
-            b->body->setLinearVelocity(btVector3(0, 0, 0));
-            b->body->setAngularVelocity(btVector3(0, 0, 0));
+        if (b->kind == Kind::Scripted) {
+            b->simNear = false;
+            rest(b);
+        } else if (b->kind == Kind::Body && b->kinematic) {
+            wakeAsIfStepped(b, dt);
+            if (b->stale) m_world->updateSingleAabb(b->object);
+            b->stale = false;
         }
     }
+}
+
+// The space the dynamic bodies may reach in this step, with room to spare.
+void PhysicsSystem::findReach(float dt) {
+    m_reachMin = glm::vec3(BT_LARGE_FLOAT);
+    m_reachMax = glm::vec3(-BT_LARGE_FLOAT);
+    for (Binding* b : m_live) {
+        if (b->kind != Kind::Body || b->kinematic) continue;
+        btVector3 mn, mx;
+        b->body->getCollisionShape()->getAabb(b->body->getWorldTransform(), mn, mx);
+        const float grow = b->body->getLinearVelocity().length() * dt + NEAR_MARGIN;
+        m_reachMin = glm::min(m_reachMin, gl(mn) - grow);
+        m_reachMax = glm::max(m_reachMax, gl(mx) + grow);
+    }
+}
+
+// A scripted box takes part in Bullet's step only while it is within the dynamic bodies' reach.
+void PhysicsSystem::updateNear(Binding* b, float dt) {
+    bool near = false;
+    if (b->proxy >= 0) {
+        const Proxy& p = m_proxies[b->proxy];
+        near = p.minX <= m_reachMax.x && p.maxX >= m_reachMin.x && p.minY <= m_reachMax.y &&
+               p.maxY >= m_reachMin.y && p.minZ <= m_reachMax.z && p.maxZ >= m_reachMin.z;
+    }
+    if (near == b->simNear) return;
+    b->simNear = near;
+    if (!near) {
+        rest(b);
+        return;
+    }
+    if (!b->inBullet) addToBullet(b);
+    else if (b->stale) m_world->updateSingleAabb(b->object);
+    b->stale = false;
+    wakeAsIfStepped(b, dt);
 }
 
 // --- registration -----------------------------------------------------------------------------
@@ -706,56 +760,91 @@ void PhysicsSystem::reshapeBox(Binding* b, const Pose& pose) {
     }
 }
 
-// simulate: the Bullet world is being stepped (this step, or the last one for a query between
-// steps). Without stepping, a scripted object's previous place is always its last one, as a step
-// would have left it, so the first simulated step gives it the right speed.
-void PhysicsSystem::syncFromNodes(float dt, bool query, bool simulate) {
-    const bool settle = !query && !simulate;
-    const uint64_t stamp = Node::latestTransformStamp();
-    for (Binding* b : m_live) {
-        if (!b->fresh && !movedSince(b->node, b->syncedStamp) && (b->kind == Kind::Body || !b->collider->physicsDirty)) {
-            if (b->kind == Kind::Body && !query) integrate(b, dt);
-            continue;
-        }
-        b->syncedStamp = stamp;
-        const Pose pose = worldPose(b->node);
-        if (!finite(pose)) continue;
-        if (b->kind == Kind::Body) {
-            const bool moved = b->fresh || pose.p != b->last.p || pose.q != b->last.q;
-            if (moved) {
-                const btTransform t(bt(pose.q), bt(pose.p + pose.q * b->com));
-                const bool far = b->fresh || (t.getOrigin() - b->body->getWorldTransform().getOrigin()).length2() >
-                                                 TELEPORT_DISTANCE * TELEPORT_DISTANCE;
-                b->body->setWorldTransform(t);
-                // A dynamic body moved by script is put there, keeping its velocity; a kinematic
-                // one moves there and pushes what it meets.
-                if (!b->kinematic || far || settle) b->body->setInterpolationWorldTransform(t);
-                if (!b->kinematic) b->body->updateInertiaTensor();
-                if (simulate) b->body->activate(true);
-                if (query || !simulate) b->stale = true;
-                b->last = pose;
-                b->fresh = false;
-                markMoved(b);
-            }
-            if (!query) integrate(b, dt);
-            continue;
-        }
-        BoxCollider* c = b->collider;
-        const bool reshape = c->physicsDirty || pose.s != b->last.s;
-        if (reshape) reshapeBox(b, pose);
-        if (b->fresh || reshape || pose.p != b->last.p || pose.q != b->last.q) {
-            const btTransform t(bt(pose.q), bt(pose.p + pose.q * (pose.s * b->center)));
-            const bool far = b->fresh || (t.getOrigin() - b->object->getWorldTransform().getOrigin()).length2() >
+// Inlined into the loops below: this runs for every moved object in every step.
+__attribute__((always_inline)) inline void PhysicsSystem::syncOne(Binding* b, float dt, bool query, bool simulate) {
+    const Pose pose = worldPose(b->node);
+    if (!finite(pose)) return;
+    if (b->kind == Kind::Body) {
+        const bool moved = b->fresh || pose.p != b->last.p || pose.q != b->last.q;
+        if (moved) {
+            const btTransform t(bt(pose.q), bt(pose.p + pose.q * b->com));
+            const bool far = b->fresh || (t.getOrigin() - b->body->getWorldTransform().getOrigin()).length2() >
                                              TELEPORT_DISTANCE * TELEPORT_DISTANCE;
-            b->object->setWorldTransform(t);
-            if (far || settle) b->object->setInterpolationWorldTransform(t);
-            if (b->body && simulate) b->body->activate(true);
-            if (query || !simulate || !b->body) b->stale = true;
-            if (b->proxy >= 0) boundsOf(t, bt(b->halfExtents), m_proxies[b->proxy]);
+            b->body->setWorldTransform(t);
+            // A dynamic body moved by script is put there, keeping its velocity; a kinematic one
+            // moves there and pushes what it meets.
+            if (!b->kinematic || far || (!query && !simulate)) b->body->setInterpolationWorldTransform(t);
+            if (!b->kinematic) b->body->updateInertiaTensor();
+            if (simulate) b->body->activate(true);
+            if (query || !simulate) b->stale = true;
             b->last = pose;
             b->fresh = false;
             markMoved(b);
         }
+        if (!query) integrate(b, dt);
+        return;
+    }
+    BoxCollider* c = b->collider;
+    const bool reshape = c->physicsDirty || pose.s != b->last.s;
+    if (reshape) reshapeBox(b, pose);
+    if (!b->fresh && !reshape && pose.p == b->last.p && pose.q == b->last.q) {
+        if (simulate && !query && b->kind == Kind::Scripted) updateNear(b, dt);
+        return;
+    }
+    const btTransform t(bt(pose.q), bt(pose.p + pose.q * (pose.s * b->center)));
+    const bool far = b->fresh || (t.getOrigin() - b->object->getWorldTransform().getOrigin()).length2() >
+                                     TELEPORT_DISTANCE * TELEPORT_DISTANCE;
+    b->object->setWorldTransform(t);
+    if (b->proxy >= 0) boundsOf(t, bt(b->halfExtents), m_proxies[b->proxy]);
+    b->last = pose;
+    b->fresh = false;
+    markMoved(b);
+    if (simulate && !query && b->kind == Kind::Scripted) updateNear(b, dt);
+    const bool live = simulate && b->kind == Kind::Scripted && b->simNear;
+    if (far || (!query && !live)) b->object->setInterpolationWorldTransform(t);
+    if (live) b->body->activate(true);
+    if (query || !live) b->stale = true;
+}
+
+// simulate: the Bullet world is being stepped (this step, or the last one for a query between
+// steps). An object out of the step (nothing simulated, or a scripted box away from every dynamic
+// body) has its previous place always at its last one, as a step would have left it, so its
+// first step in the simulation gives it the right speed. Rigid bodies are placed first: where
+// they are decides which scripted boxes are near.
+void PhysicsSystem::syncFromNodes(float dt, bool query, bool simulate) {
+    const uint64_t stamp = Node::latestTransformStamp();
+    auto unmoved = [](const Binding* b) {
+        return !b->fresh && !movedSince(b->node, b->syncedStamp) && (b->kind == Kind::Body || !b->collider->physicsDirty);
+    };
+    if (!simulate || query) {
+        for (Binding* b : m_live) {
+            if (unmoved(b)) {
+                if (b->kind == Kind::Body && !query) integrate(b, dt);
+                continue;
+            }
+            b->syncedStamp = stamp;
+            syncOne(b, dt, query, simulate);
+        }
+        return;
+    }
+    for (Binding* b : m_live) {
+        if (b->kind != Kind::Body) continue;
+        if (unmoved(b)) {
+            integrate(b, dt);
+            continue;
+        }
+        b->syncedStamp = stamp;
+        syncOne(b, dt, false, true);
+    }
+    findReach(dt);
+    for (Binding* b : m_live) {
+        if (b->kind == Kind::Body) continue;
+        if (unmoved(b)) {
+            if (b->kind == Kind::Scripted) updateNear(b, dt);
+            continue;
+        }
+        b->syncedStamp = stamp;
+        syncOne(b, dt, false, true);
     }
 }
 
@@ -825,10 +914,9 @@ void PhysicsSystem::physicsStep() {
     // Kinematic and scripted objects alone need no simulation: the world is stepped only while a
     // dynamic body is in it.
     const bool simulate = m_dynamicBodies > 0;
-    if (simulate && !m_simulating) wakeKinematics(dt);
+    if (simulate && !m_simulating) startSimulation(dt);
     syncFromNodes(dt, false, simulate);
     if (simulate) {
-        if (!m_simulating) flushStale(false);
         m_world->stepSimulation(dt, 0);
         writeBack();
     }

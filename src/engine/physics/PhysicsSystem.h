@@ -76,6 +76,7 @@ struct Binding {
     int liveIndex = -1;                 // index in the system's live list, -1 out of the world
     bool inBullet = false;              // its object is in the Bullet world (only while live)
     bool stale = false;                 // Bullet's bounds of the object lag behind its transform
+    bool simNear = false;               // Scripted: near a dynamic body, so in Bullet's step
     uint64_t movedStep = 0;             // the last step in which its object moved
     uint64_t syncedStamp = 0;           // node transform stamp its pose was last taken at
     int proxy = -1;                     // Scripted, Trigger: index of its bounds in the sweep list
@@ -145,8 +146,13 @@ private:
     void resolveStructure();
     void addToBullet(Binding* b);
     void flushStale(bool triggers);
-    void wakeKinematics(float dt);
+    void wakeAsIfStepped(Binding* b, float dt);
+    void rest(Binding* b);
+    void startSimulation(float dt);
+    void findReach(float dt);
+    void updateNear(Binding* b, float dt);
     void syncFromNodes(float dt, bool query, bool simulate);
+    void syncOne(Binding* b, float dt, bool query, bool simulate);
     void integrate(Binding* b, float dt);
     void writeBack();
     void markMoved(Binding* b);
@@ -177,6 +183,7 @@ private:
     bool m_anyMoved = false;                  // something moved or joined since the last sweep
     bool m_delivering = false;                // trigger events of the step are being delivered
     bool m_simulating = false;                // the last step stepped the Bullet world
+    glm::vec3 m_reachMin{0.0f}, m_reachMax{0.0f};  // where dynamic bodies may be in this step
     std::vector<BoxCollider*> m_pendingColliders;
     std::vector<Rigidbody*> m_pendingBodies;
     bool m_structureDirty = false;
