@@ -35,15 +35,16 @@ constexpr float NEAR_MARGIN = 4.0f;
 
 inline btVector3 bt(const glm::vec3& v) { return btVector3(v.x, v.y, v.z); }
 
+inline btQuaternion bt(const glm::quat& q) { return btQuaternion(q.x, q.y, q.z, q.w); }
+inline glm::vec3 gl(const btVector3& v) { return glm::vec3(v.x(), v.y(), v.z()); }
+inline glm::quat gl(const btQuaternion& q) { return glm::quat(q.w(), q.x(), q.y(), q.z()); }
+
 // A Bullet object made anew, in the place of the old one when there is one.
 template <class T, class... Args> T* remake(T* old, Args&&... args) {
     if (!old) return new T(std::forward<Args>(args)...);
     old->~T();
     return new (old) T(std::forward<Args>(args)...);
 }
-inline btQuaternion bt(const glm::quat& q) { return btQuaternion(q.x, q.y, q.z, q.w); }
-inline glm::vec3 gl(const btVector3& v) { return glm::vec3(v.x(), v.y(), v.z()); }
-inline glm::quat gl(const btQuaternion& q) { return glm::quat(q.w(), q.x(), q.y(), q.z()); }
 
 bool finite(const Pose& p) {
     return std::isfinite(p.p.x) && std::isfinite(p.p.y) && std::isfinite(p.p.z) && std::isfinite(p.q.x) &&

@@ -9,13 +9,21 @@
 //    its node, so a node moved by script pushes dynamic bodies;
 //  - a trigger BoxCollider: a btCollisionObject without contact response that follows its node.
 // A Binding outlives a disable (the object only leaves the world), so pooled nodes that are
-// switched off and on do not rebuild their Bullet objects.
+// switched off and on do not rebuild their Bullet objects; the Binding of a destroyed component is
+// kept, Bullet objects and all, for the next component of its kind.
 //
-// While no dynamic body is in the world nothing needs simulating, so the Bullet world is not
-// stepped: scripted objects only take their nodes' transforms (Bullet's bounds of them catch up
-// when a ray is cast or a dynamic body appears), and scripted objects and triggers that enter the
-// world join the Bullet world only then. Trigger pairs never come from Bullet: this layer keeps
-// its own list of collider bounds sorted along z (the road is long and thin) and sweeps it.
+// Steady running allocates nothing and costs little:
+//  - Unmoved nodes are skipped by their transform stamps.
+//  - While no dynamic body is in the world nothing needs simulating and the Bullet world is not
+//    stepped: scripted objects only take their nodes' transforms. While one is, only the scripted
+//    boxes within a dynamic body's reach take part in the step; the others are kept as when
+//    nothing is simulated (their last place is their previous one, so they join at the right
+//    speed; asleep and still if they have stood for Bullet's sleeping time).
+//  - Scripted boxes join the Bullet world when a dynamic body comes near, triggers (which meet
+//    nothing in Bullet) when a ray is cast; Bullet's bounds of moved objects catch up then.
+//    Leaving the Bullet world frees, joining allocates.
+//  - Trigger pairs never come from Bullet: this layer keeps its own list of collider bounds
+//    sorted along z (the road is long and thin) and sweeps it in steps where something moved.
 #include "engine/core/Engine.h"
 #include "engine/physics/Physics.h"
 #include "engine/scene/Object.h"
