@@ -34,7 +34,6 @@ constexpr size_t MAX_SPARE_BINDINGS = 64;  // of each kind
 constexpr float NEAR_MARGIN = 4.0f;
 
 inline btVector3 bt(const glm::vec3& v) { return btVector3(v.x, v.y, v.z); }
-
 inline btQuaternion bt(const glm::quat& q) { return btQuaternion(q.x, q.y, q.z, q.w); }
 inline glm::vec3 gl(const btVector3& v) { return glm::vec3(v.x(), v.y(), v.z()); }
 inline glm::quat gl(const btQuaternion& q) { return glm::quat(q.w(), q.x(), q.y(), q.z()); }
