@@ -17,7 +17,7 @@ const char* usage() {
            "  --trace FILE              JSON Lines event log\n"
            "  --summary                 print the run's result as one JSON object at exit\n"
            "  --data-dir DIR            folder of the saved settings\n"
-           "  --screenshot FILE --at-frame N   write a PNG of frame N (repeatable)\n"
+           "  --screenshot FILE --at-frame N   write a PNG of frame N, counted from 1 (repeatable)\n"
            "  --help                    this text\n";
 }
 
@@ -92,7 +92,8 @@ bool parseOptions(int argc, const char* const* argv, Options& o, std::string& er
             long long n;
             if (!value(v)) return false;
             if (!pendingShot) { error = "--at-frame must follow --screenshot FILE"; return false; }
-            if (!parseInt(v, 0, 1000000000LL, n)) { error = "--at-frame needs a whole number >= 0, not \"" + v + "\""; return false; }
+            // Frames count from 1: frame 1 is the first one drawn, so there is no frame 0 to take.
+            if (!parseInt(v, 1, 1000000000LL, n)) { error = "--at-frame needs a frame number >= 1, not \"" + v + "\""; return false; }
             o.screenshots.push_back({*pendingShot, static_cast<int>(n)});
             pendingShot.reset();
         } else {

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <iostream>
 #include <memory>
+#include <string>
 #include <thread>
 
 #ifndef NITRO_SOURCE_ASSETS
@@ -80,9 +81,20 @@ int run(const Options& o) {
     }
 
     int frames = 0;
-    const bool bounded = o.frames || o.seconds || script || windowed;
-    if (!bounded) engine::Log::info("headless run without --frames or --seconds: stopping after 60 s of frame time");
-    const int defaultLimit = 60 * 30;
+    // A headless run without a limit of its own stops after a minute of frame time, or after the
+    // script's last line when that comes later, so a script that never says quit still ends.
+    const bool bounded = o.frames || o.seconds || windowed;
+    int defaultLimit = 60 * 30;
+    if (!bounded) {
+        const int lastScripted = script && !script->events().empty() ? script->events().back().frame : 0;
+        if (lastScripted > defaultLimit) {
+            defaultLimit = lastScripted;
+            engine::Log::info("headless run without --frames or --seconds: stopping after the script's last line (frame " +
+                              std::to_string(lastScripted) + ")");
+        } else {
+            engine::Log::info("headless run without --frames or --seconds: stopping after 60 s of frame time");
+        }
+    }
     using Clock = std::chrono::steady_clock;
     Clock::time_point last = Clock::now();
     while (!reachedEnd(o, frames)) {
@@ -109,6 +121,12 @@ int run(const Options& o) {
         ++frames;
         if (windowed) engine::Display::waitForNextFrame(engine::Time::targetFrameRate());
     }
+
+    // A screenshot of a frame the run never reached is said, not silently skipped.
+    for (const auto& shot : o.screenshots)
+        if (shot.frame > frames)
+            engine::Log::error("screenshot " + shot.file + " was not written: the run stopped after " + std::to_string(frames) +
+                               " frames, before frame " + std::to_string(shot.frame));
 
     if (o.summary) {
         nlohmann::ordered_json s;

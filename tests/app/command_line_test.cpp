@@ -51,6 +51,7 @@ TEST(CommandLine, BadOptionsExitWithStatus2AndSayWhy) {
         {"--seed 1x", "--seed needs a whole number"},
         {"--screenshot a.png", "needs --at-frame"},
         {"--at-frame 3", "--at-frame must follow --screenshot"},
+        {"--screenshot a.png --at-frame 0", "--at-frame needs a frame number >= 1"},
     };
     for (const auto& c : cases) {
         Result r = runGame(c.args);
@@ -114,5 +115,44 @@ TEST(CommandLine, SameSeedAndScriptWriteTheSameTrace) {
     }
     EXPECT_FALSE(traces[0].empty());
     EXPECT_EQ(traces[0], traces[1]);
+    fs::remove_all(d);
+}
+
+// The frame count of a run, read from its summary line; -1 without one.
+static int summaryFrames(const std::string& out) {
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        auto j = nlohmann::json::parse(line, nullptr, false);
+        if (j.is_object() && j.contains("frames")) return j["frames"].get<int>();
+    }
+    return -1;
+}
+
+TEST(CommandLine, AHeadlessScriptWithoutQuitStillEnds) {
+    struct Case { const char* script; int frames; };
+    const Case cases[] = {
+        {"30 tap 0.5 0.5\n", 1800},                    // a minute of frame time
+        {"30 tap 0.5 0.5\n2400 key back\n", 2400},    // up to the script's last line
+        {"30 tap 0.5 0.5\n90 quit\n", 90},            // a quit still ends it at once
+    };
+    const fs::path d = tempDir("script-end");
+    for (const auto& c : cases) {
+        std::ofstream(d / "s.txt") << c.script;
+        Result r = runGame("--headless --seed 3 --summary --data-dir " + (d / "data").string() + " --script " + (d / "s.txt").string());
+        EXPECT_EQ(r.status, 0) << c.script << r.out;
+        EXPECT_EQ(summaryFrames(r.out), c.frames) << c.script;
+    }
+    fs::remove_all(d);
+}
+
+TEST(CommandLine, AScreenshotPastTheEndOfTheRunIsReported) {
+    const fs::path d = tempDir("late-shot");
+    Result r = runGame("--headless --frames 10 --data-dir " + (d / "data").string() + " --screenshot " + (d / "early.png").string() +
+                       " --at-frame 1 --screenshot " + (d / "late.png").string() + " --at-frame 50");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(fs::exists(d / "early.png")) << r.out;
+    EXPECT_FALSE(fs::exists(d / "late.png"));
+    EXPECT_NE(r.out.find("late.png was not written: the run stopped after 10 frames, before frame 50"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("early.png was not written"), std::string::npos) << r.out;
     fs::remove_all(d);
 }
