@@ -14,6 +14,10 @@ void LocalDB::Init() {
     _hasInit = true;
     rankList();
     setSoundOff(soundOff());
+    const int savedGold = store().getInt(GOLD, 0);
+    if (savedGold != std::clamp(savedGold, 0, GOLD_LIMIT))
+        engine::Log::error("the saved gold " + std::to_string(savedGold) + " is out of range; it counts as " +
+                           std::to_string(gold()));
     _selectCar = store().getInt(SELECT_CAR, 0);
     // Only an owned car of the garage may be selected. The range check comes first: a shift
     // count wrapped at 32 would let 32..39 pass as owned, and an index past the last car would
@@ -52,8 +56,8 @@ void LocalDB::addScore(const std::string& pname, int score) {
 bool LocalDB::soundOff() { return intToBool(store().getInt(SOUND_OFF, 0)); }
 void LocalDB::setSoundOff(bool value) { store().setInt(SOUND_OFF, boolToInt(value)); }
 
-int LocalDB::gold() { return store().getInt(GOLD, 0); }
-void LocalDB::setGold(int value) { store().setInt(GOLD, value); }
+int LocalDB::gold() { return std::clamp(store().getInt(GOLD, 0), 0, GOLD_LIMIT); }
+void LocalDB::setGold(int value) { store().setInt(GOLD, std::clamp(value, 0, GOLD_LIMIT)); }
 
 uint8_t LocalDB::unlockCar() { return static_cast<uint8_t>(store().getInt(UNLOCK_CAR, 1) & 0xFF); }
 void LocalDB::setUnlockCar(uint8_t value) { store().setInt(UNLOCK_CAR, value); }

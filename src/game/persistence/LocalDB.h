@@ -31,6 +31,9 @@ public:
 
     static bool soundOff();
     static void setSoundOff(bool value);
+    // The balance stays within 0 .. GOLD_LIMIT, whatever the file holds, so that adding a
+    // coin, a bonus or a reward to it can never run past the largest int.
+    static constexpr int GOLD_LIMIT = 999999999;
     static int gold();
     static void setGold(int value);
     static uint8_t unlockCar();  // bit i set: player car i is owned
