@@ -64,9 +64,12 @@ public:
         return nullptr;
     }
 
-    // Appends obj unless it is already idle under the key.
+    // Appends obj unless it is already idle under the key. Entries whose object was destroyed
+    // are dropped on the way: a race scene loaded again adds its new segments behind those of
+    // the scene before, and Get, taking from the back, would never reach the old ones.
     static void Add(int key, T* obj) {
         List& l = list(key);
+        dropDestroyed(l);
         for (const SlotT& s : l)
             if (obj && pooldetail::Slot<T>::get(s) == obj) return;
         l.push_back(SlotT(obj));
@@ -83,6 +86,7 @@ public:
         if (it == _POOL.end()) return;
         const int target = GetSize(key);
         List& l = it->second;
+        dropDestroyed(l);  // only live entries count towards the target
         while (static_cast<int>(l.size()) > target) {
             T* obj = pooldetail::Slot<T>::get(l.back());
             l.pop_back();
@@ -151,6 +155,10 @@ public:
     static inline std::map<int, int> _SIZE;
 
 private:
+    static void dropDestroyed(List& l) {
+        if constexpr (std::is_base_of_v<engine::Object, T>)
+            std::erase_if(l, [](const SlotT& s) { return pooldetail::Slot<T>::get(s) == nullptr; });
+    }
     static List& list(int key) {
         auto it = _POOL.find(key);
         if (it != _POOL.end()) return it->second;
