@@ -161,6 +161,10 @@ void UIInput::setSelected(bool v) {
 void UIInput::setValue(const std::string& v) {
     std::string cut;
     for (const std::string& cp : splitCodePoints(v)) {
+        // A one-line input holds no control characters, whatever text it is given (a saved
+        // name with a line break would otherwise draw as two lines and be submitted so).
+        const unsigned char ch = static_cast<unsigned char>(cp[0]);
+        if (cp.size() == 1 && (ch < 0x20 || ch == 0x7F)) continue;
         if (characterLimit > 0 && codePoints(cut) >= static_cast<size_t>(characterLimit)) break;
         cut += cp;
     }

@@ -168,7 +168,7 @@ public:
     std::function<void(const std::string&)> onSubmit;
 
     const std::string& value() const { return m_value; }
-    void setValue(const std::string& v);  // cut to the limit
+    void setValue(const std::string& v);  // without control characters, cut to the limit
     bool isSelected() const;
     void setSelected(bool v);
     // The focused input, or none.
