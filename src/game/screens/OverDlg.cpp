@@ -174,7 +174,15 @@ void OverDlg::OnStartEnter() {
 void OverDlg::WatchAdDlgOnConfirm() {
     engine::Ref<OverDlg> me(this);
     Global::getFreeRevive([me](int) {
-        if (OverDlg* d = me.get()) d->Hide();
+        // The revival is for the race this dialog closed. A video that ends after the player has
+        // restarted or left (the simulated video does not cover the screen) revives nothing:
+        // it would add a life and restart the countdown in the middle of the next race.
+        OverDlg* d = me.get();
+        if (!d || !d->IsShow()) {
+            engine::Log::info("OverDlg: the revival video ended after the game-over dialog closed; no revival");
+            return;
+        }
+        d->Hide();
         NotificationHub::Instance().sendNotification(Notifications::WATCHAD_RESUME_GAME);
     });
 }
