@@ -8,21 +8,15 @@
 #include "engine/platform/Screen.h"
 #include "engine/tween/Tween.h"
 #include "engine/ui/UICamera.h"
+#include "ui/UiFixture.h"
 #include <functional>
 #include <string>
 #include <vector>
 
 namespace behaviourtest {
 
-class PointerFeed : public engine::EngineSystem {
-public:
-    std::vector<std::function<void()>> pending;
-    void input() override {
-        auto now = std::move(pending);
-        pending.clear();
-        for (auto& f : now) f();
-    }
-};
+// Pointer events applied in the input phase of the next frame (the UI tests' driver).
+using PointerFeed = uitest::PointerDriver;
 
 class BehaviourFixture : public ::testing::Test {
 protected:
