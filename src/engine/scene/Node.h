@@ -88,6 +88,7 @@ public:
     T* addComponent(Args&&... args) {
         auto c = std::make_unique<T>(std::forward<Args>(args)...);
         T* raw = c.get();
+        raw->m_hooks = Component::hooksOf<T>();
         attach(std::move(c));
         return raw;
     }

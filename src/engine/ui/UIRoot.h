@@ -38,7 +38,6 @@ public:
     UICamera* camera() const;
 
     void awake() override;
-    bool wantsUpdate() const override { return false; }
 };
 
 // Groups widgets for drawing and fading: the widgets under a panel draw after those of panels
@@ -52,7 +51,6 @@ public:
     static UIPanel* of(const Node* node);
     // The product of the alphas of every panel above the node.
     static float alphaOf(const Node* node);
-    bool wantsUpdate() const override { return false; }
 };
 
 // Keeps its node at a side or corner of the visible area, plus an offset in units. With Center

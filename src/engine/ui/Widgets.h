@@ -68,7 +68,6 @@ public:
     UIRect uiRect() const;
     // Alpha after the panels above it.
     float finalAlpha() const;
-    bool wantsUpdate() const override { return false; }
 
 protected:
     float m_width = 100.0f, m_height = 100.0f;
@@ -205,7 +204,6 @@ public:
     void onUIPress(bool pressed) override;
     void onUIDrag(const glm::vec2& uiPoint) override;
     void start() override;
-    bool wantsUpdate() const override { return false; }
 
 private:
     void valueFromPoint(const glm::vec2& uiPoint);
