@@ -66,6 +66,11 @@ struct NoFrameCallbacks : Component {
     void onEnable() override {}
 };
 
+// Lookups by type: a final type is matched by its exact type, the others by their bases too.
+struct Sealed final : Component {};
+struct OpenBase : Component {};
+struct OpenChild : OpenBase {};
+
 class Lifecycle : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -293,4 +298,28 @@ TEST_F(Lifecycle, PassesKeepCreationOrderWhenManyComponentsGoAndComeBack) {
     for (int i = 3; i < 193; i += 10)
         if (i != 13) expected.push_back("late-only.late");
     EXPECT_EQ(g_calls, expected);
+}
+
+TEST_F(Lifecycle, ComponentsAreFoundByTypeFinalOrNotAndNotOnceBeingDestroyed) {
+    Node* root = Node::create("Root");
+    auto* open = root->addComponent<OpenChild>();
+    auto* sealed = root->addComponent<Sealed>();
+    Node* child = Node::create("Child", root);
+    auto* childSealed = child->addComponent<Sealed>();
+    Node::create("Other")->addComponent<OpenBase>();
+
+    EXPECT_EQ(root->getComponent<Sealed>(), sealed);
+    EXPECT_EQ(root->getComponent<const Sealed>(), sealed);
+    EXPECT_EQ(root->getComponent<OpenBase>(), open) << "found through its base";
+    EXPECT_EQ(child->getComponent<OpenBase>(), nullptr);
+    std::vector<Sealed*> all;
+    root->getComponentsInChildren<Sealed>(all);
+    EXPECT_EQ(all, (std::vector<Sealed*>{sealed, childSealed}));
+
+    Node::destroy(sealed);  // at the end of the frame, but no longer found from now on
+    EXPECT_EQ(root->getComponent<Sealed>(), nullptr);
+    all.clear();
+    root->getComponentsInChildren<Sealed>(all);
+    EXPECT_EQ(all, (std::vector<Sealed*>{childSealed}));
+    EXPECT_EQ(root->getComponentInChildren<Sealed>(), childSealed);
 }

@@ -59,6 +59,14 @@ public:
     }
     uint8_t hooks() const { return m_hooks; }
 
+    // One address per component type: a node looks up a component of a final type by comparing
+    // it (a final type has no subclasses, so the exact type is the only match).
+    template <class T> static const void* typeKey() {
+        static const char key = 0;
+        return &key;
+    }
+    const void* exactType() const { return m_exactType; }
+
 private:
     friend class Node;
     friend class World;
@@ -71,6 +79,7 @@ private:
     bool m_destroyDelivered = false;
     bool m_startQueued = false;
     uint8_t m_hooks = 0;
+    const void* m_exactType = nullptr;
     int m_registryIndex = -1;
     int m_hookIndex[3] = {-1, -1, -1};  // places in the frame loop's lists of each callback
 };

@@ -73,7 +73,7 @@ protected:
     float m_width = 100.0f, m_height = 100.0f;
 };
 
-class UILabel : public UIWidget {
+class UILabel final : public UIWidget {
 public:
     enum class Alignment { Left, Center, Right };
     enum class Effect { None, Shadow, Outline };
@@ -93,7 +93,7 @@ private:
     std::string m_text;
 };
 
-class UISprite : public UIWidget {
+class UISprite final : public UIWidget {
 public:
     // Tiled: the image repeats at its own size across the box (a row of hearts whose width
     // shows how many there are).
@@ -156,7 +156,7 @@ private:
     glm::vec3 m_normalScale{1.0f};
 };
 
-class UIInput : public Component, public UIEventListener {
+class UIInput final : public Component, public UIEventListener {
 public:
     static constexpr int NAME_LENGTH = 16;
 
@@ -213,7 +213,7 @@ private:
 
 // Named clips that animate a node over time. A clip is a function of the time since it began;
 // a looping clip wraps. Stopping leaves the node as the last sample put it.
-class UIAnimation : public Component {
+class UIAnimation final : public Component {
 public:
     struct Clip {
         std::string name;
