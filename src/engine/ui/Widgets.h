@@ -40,7 +40,7 @@ public:
 
 // The box a control is hit-tested against, in its node's units (centre and size; z unused).
 // It stays out of the physics world: the UI camera tests it in two dimensions.
-class UICollider : public BoxCollider {
+class UICollider final : public BoxCollider {
 public:
     UIRect uiRect() const;  // in the root's units
     void onEnable() override {}
