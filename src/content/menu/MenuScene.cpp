@@ -20,6 +20,7 @@
 #include "engine/scene/Node.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/UI.h"
+#include "game/behaviours/BrascScrollPanel.h"
 #include "game/behaviours/DragRotate.h"
 #include "game/behaviours/UIEventTrigger.h"
 #include "game/screens/AdToolDlg.h"
@@ -271,6 +272,7 @@ void buildHelp(Node* layer) {
 // ---- Rank ---------------------------------------------------------------------------------
 
 constexpr float RANK_ROW_HEIGHT = 44.0f;
+constexpr float RANK_COLUMN_HEIGHT = 836.0f;  // 19 rows fit above the back button
 
 void buildRank(Node* layer) {
     Node* n = group(layer, "RankDlg");
@@ -301,6 +303,16 @@ void buildRank(Node* layer) {
         text(row, "score", 280.0f, 0.0f, "", 32.0f, palette::GOLD, Align::Right);
     }
     container->Reposition();
+    // The column can be dragged up and down and flicked; it springs back inside the rows shown.
+    // The pressable area runs from the top of the column down to the back button.
+    auto* area = drag->addComponent<engine::UICollider>();
+    area->setSize(glm::vec3(620.0f, RANK_COLUMN_HEIGHT, 0.0f));
+    area->setCenter(glm::vec3(0.0f, (RANK_ROW_HEIGHT - RANK_COLUMN_HEIGHT) * 0.5f, 0.0f));
+    auto* scroll = drag->addComponent<game::BrascScrollPanel>();
+    scroll->ScrollContent = items;
+    scroll->ScrollType = game::BrascScrollPanel::SCROLL_STYLE::VERTICAL;
+    scroll->activeArea = glm::vec2(620.0f, RANK_COLUMN_HEIGHT);
+    scroll->mouseEnabled = true;
 
     textButton<game::RankDlg>(n, "backBtn", 0.0f, -500.0f, 320.0f, 100.0f, palette::BLUE, "BACK", 50.0f, rank,
                               &game::RankDlg::OnClick);
