@@ -86,6 +86,13 @@ UILabel* text(Node* parent, const std::string& name, float x, float y, const std
     return n.labelWidget();
 }
 
+// Player data in a label of this width: shrinks down to minSize, then is cut with an ellipsis.
+UILabel* fitTo(UILabel* l, float width, float minSize) {
+    l->setWidth(width);
+    l->minFontSize = minSize;
+    return l;
+}
+
 UISprite* box(Node* parent, const std::string& name, float x, float y, float w, float h, const glm::vec4& color,
               float radius = 0.0f, int depth = D_PANEL) {
     ui::UINode n(group(parent, name, x, y));
@@ -299,8 +306,9 @@ void buildRank(Node* layer) {
         if (i % 2 == 1) box(row, "Stripe", 0.0f, 0.0f, 620.0f, RANK_ROW_HEIGHT - 4.0f, palette::ROW, 10.0f, D_PANEL + 1);
         const glm::vec4 place = i == 1 ? palette::GOLD : (i <= 3 ? glm::vec4(0.85f, 0.88f, 0.95f, 1.0f) : palette::DIM);
         text(row, "idx", -250.0f, 0.0f, "", 32.0f, place);
-        text(row, "namefield", -190.0f, 0.0f, "", 32.0f, palette::TEXT, Align::Left);
-        text(row, "score", 280.0f, 0.0f, "", 32.0f, palette::GOLD, Align::Right);
+        // A name of 16 wide letters and a long score stay in their columns.
+        fitTo(text(row, "namefield", -190.0f, 0.0f, "", 32.0f, palette::TEXT, Align::Left), 300.0f, 18.0f);
+        fitTo(text(row, "score", 280.0f, 0.0f, "", 32.0f, palette::GOLD, Align::Right), 160.0f, 18.0f);
     }
     container->Reposition();
     // The column can be dragged up and down and flicked; it springs back inside the rows shown.
@@ -313,6 +321,8 @@ void buildRank(Node* layer) {
     scroll->ScrollType = game::BrascScrollPanel::SCROLL_STYLE::VERTICAL;
     scroll->activeArea = glm::vec2(620.0f, RANK_COLUMN_HEIGHT);
     scroll->mouseEnabled = true;
+    UILabel* none = text(n, game::RankDlg::EMPTY_NOTE, 0.0f, 300.0f, "No scores yet", 44.0f, palette::DIM);
+    none->node()->setActive(false);
 
     textButton<game::RankDlg>(n, "backBtn", 0.0f, -500.0f, 320.0f, 100.0f, palette::BLUE, "BACK", 50.0f, rank,
                               &game::RankDlg::OnClick);
@@ -365,7 +375,7 @@ void buildSelectCar(Node* layer, Node* showCars) {
     ui::UINode coin(group(goldPanel, "Coin", -82.0f, 0.0f));
     coin.image(ui::icon(ui::Icon::Coin), D_FACE);
     coin.sprite()->setSize(52.0f, 52.0f);
-    text(goldPanel, "gold", -46.0f, 0.0f, "0", 40.0f, palette::GOLD, Align::Left);
+    fitTo(text(goldPanel, "gold", -46.0f, 0.0f, "0", 40.0f, palette::GOLD, Align::Left), 150.0f, 20.0f);
 
     // The car's name and class.
     dlg->carName = text(n, "CarName", 0.0f, 450.0f, "", 70.0f, palette::TEXT);
