@@ -17,6 +17,7 @@ void Devices::keyEvent(KeyCode key, bool down, bool repeat) {
     if (repeat) return;  // held keys stay held; auto-repeat adds nothing
     if (key == KeyCode::Tab) s_fastForward = down;
     if (s_playback) return;
+    s_keySeen = true;
     switch (key) {
         case KeyCode::Left: setHeld(SlotLeftKey, down); break;
         case KeyCode::Right: setHeld(SlotRightKey, down); break;
@@ -91,6 +92,7 @@ void Devices::padAxis(PadAxis a, float value) {
 }
 
 void Devices::padRemoved() {
+    s_padPresent = false;
     s_padX = 0;
     for (int s : {SlotPadA, SlotPadTrigger, SlotPadLeft, SlotPadRight, SlotPadUp, SlotPadDown}) setHeld(s, false);
 }
@@ -134,10 +136,12 @@ float easeInOut(float t) { return t * t * (3.0f - 2.0f * t); }
 
 void Devices::update(float dt) {
     if (s_playback) {  // what the devices saw is dropped; the replay gives the input
-        const bool ff = s_fastForward;
+        const bool ff = s_fastForward, keySeen = s_keySeen, pad = s_padPresent;
         reset();
         s_playback = true;
         s_fastForward = ff;
+        s_keySeen = keySeen;
+        s_padPresent = pad;
         return;
     }
     auto any = [](std::initializer_list<int> slots, const bool* arr) {
@@ -214,6 +218,7 @@ void Devices::reset() {
     s_keyTiltActive = s_padTiltActive = false;
     s_padX = 0;
     s_haveSensor = s_sensorFresh = false;
+    s_keySeen = s_padPresent = false;
     s_sensor = glm::vec3(0.0f);
     s_pointerChanged = s_pointerButtonChanged = s_pointerDown = s_pointerClick = false;
     s_pointer = glm::vec2(0.0f);
