@@ -25,6 +25,7 @@
 #include "game/world/PoliceCar.h"
 #include "game/world/SafeObjPool.h"
 #include "game/world/SpeedItem.h"
+#include <algorithm>
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -663,10 +664,13 @@ void Game::speedStep() {
     const glm::vec3 cur = _moveSpeed;
     switch (_curSpeedState) {
         case SPEED_STATE::NORMAL:
+            // Closes in at three times the acceleration but never steps past the cruising speed:
+            // a step of 3a·dt from just outside the snap band of ±a·dt would land beyond the band
+            // on the other side and swing back every frame.
             if (v < b - a * dt)
-                setMoveSpeed(glm::vec3(cur.x, cur.y, v + 3.0f * a * dt));
+                setMoveSpeed(glm::vec3(cur.x, cur.y, std::min(v + 3.0f * a * dt, b)));
             else if (v > b + a * dt)
-                setMoveSpeed(glm::vec3(cur.x, cur.y, v - 3.0f * a * dt));
+                setMoveSpeed(glm::vec3(cur.x, cur.y, std::max(v - 3.0f * a * dt, b)));
             else
                 setMoveSpeed(baseCarSpeed);
             break;
