@@ -245,6 +245,16 @@ void Game::update() {
         default:
             break;  // ST_OVER, -1 and the values without a step
     }
+    SaveGoldOnTheWay();
+}
+
+void Game::SaveGoldOnTheWay() {
+    // The clock sums frame times in float, so thirty frames make 0.99999 s: a millisecond's
+    // slack lets the save fall on the frame that completes the second.
+    const float now = engine::Time::time();
+    if (now - lastGoldSaveTime < GOLD_SAVE_INTERVAL - 0.001f || !LocalDB::hasUnsavedGold()) return;
+    lastGoldSaveTime = now;
+    LocalDB::save();
 }
 
 // ---- State steps -------------------------------------------------------------------------------
@@ -462,6 +472,7 @@ void Game::StartCountDown() {
 }
 
 void Game::StartGame() {
+    lastGoldSaveTime = engine::Time::time();
     setState(ST_RUN);
     if (GameUI* hud = ui.get()) hud->StartGame();
     send(Notifications::PLAY_BGMUSIC);
