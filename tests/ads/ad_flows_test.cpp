@@ -33,6 +33,7 @@ TEST_F(AdFlows, TheBannerShowsInRacesAndClosesWhenTheMenuScreensOpen) {
 
     tapThroughCountdown();
     act("click PauseBtn");
+    closeInterstitial();
     act("click Menu");
     ASSERT_TRUE(runUntil([] { return menuLoaded() && menuShown("SelectCarDlg"); }, 200));
     EXPECT_FALSE(plugin()->bannerShown()) << "car selection closes it";
@@ -48,6 +49,7 @@ TEST_F(AdFlows, PauseAndGameOverShowAnInterstitial) {
     tapThroughCountdown();
     act("click PauseBtn");
     EXPECT_EQ(plugin()->counts().interstitialShows, 1);
+    closeInterstitial();
     act("click Continue");
     // The closed interstitial is followed by the next one's preload.
     ASSERT_TRUE(runUntil([] { return plugin()->isInterstitialReady(); }, 90));
@@ -111,6 +113,7 @@ TEST_F(AdFlows, ARevivalVideoAtGameOverResumesTheRace) {
     ASSERT_TRUE(waitForPreloads());
     tapThroughCountdown();
     crashToGameOver(50);
+    closeInterstitial();
     flowtest::FlowFixture::overDlg()->WatchAdDlgOnConfirm();
     EXPECT_EQ(game::TolvoSdk::Instance()->RewardCurID, 0);
     EXPECT_TRUE(plugin()->rewardedShowing());
@@ -239,6 +242,7 @@ TEST_F(GiftBox, OpeningSkippingAndBackingOut) {
         EXPECT_EQ(menuShown("LifeAD/adsTxt"), !c.firstEver);
         if (c.openBox) act("click GiftBox");
         frames(c.waitFrames);
+        if (plugin()->interstitialShowing()) closeInterstitial();  // the box's ad covers the dialog
         act(c.close);
         const bool extraLife = Global::adExtraLife;  // before a race loads and takes it
         frames(40);                                  // past the end of any box opening
