@@ -302,10 +302,15 @@ void SimulatedAdPlugin::paintOverlay() {
 
     if (toastShowing()) {
         const float a = static_cast<float>(std::clamp((m_toastUntil - t) / 0.3, 0.0, 1.0));
-        Canvas2D::drawRoundedRect(l.toast, l.toast.h * 0.5f, faded(kInk, 0.88f * a));
+        const float rim = 2 * pt;
+        Canvas2D::drawRoundedRect({l.toast.x - rim, l.toast.y - rim, l.toast.w + 2 * rim, l.toast.h + 2 * rim},
+                                  l.toast.h * 0.5f + rim, faded(kGold, a));
+        Canvas2D::drawRoundedRect(l.toast, l.toast.h * 0.5f, faded(kInk, a));
         drawCircle(l.coin, faded(kGoldRim, a));
         const float r = l.coin.w * 0.14f;
         drawCircle({l.coin.x + r, l.coin.y + r, l.coin.w - 2 * r, l.coin.h - 2 * r}, faded(kGold, a));
+        const float r2 = l.coin.w * 0.34f;
+        drawCircle({l.coin.x + r2, l.coin.y + r2, l.coin.w - 2 * r2, l.coin.h - 2 * r2}, faded(glm::vec4(1.0f, 0.9f, 0.45f, 1.0f), a));
         label({l.coin.x + l.coin.w + 8 * pt, l.toast.y, l.toast.w - l.coin.w - 30 * pt, l.toast.h},
               "+" + std::to_string(settings.rewardAmount), 26 * pt, faded(kGold, a), true, TextStyle::Align::Left);
     }
