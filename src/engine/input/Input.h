@@ -30,6 +30,7 @@ public:
     // Devices and scripts set a key's state; a press and release in one frame still counts as down.
     static void setKey(Key k, bool down);
     static void pressKeyOnce(Key k);  // down for this frame only
+    static bool keyPressedOnce(Key k) { return s_onceKeys[idx(k)]; }
 
     // Pointer in window pixels, origin at the top-left; primary button or touch.
     static glm::vec2 pointerPosition() { return s_pointer; }
@@ -39,6 +40,7 @@ public:
     static bool pointerUp() { return !s_pointerTaken && ((!s_pointerDown && s_prevPointerDown) || s_tapThisFrame); }
     static void setPointerButton(bool down) { s_pointerDown = down; }
     static void tap(const glm::vec2& pixels);  // pressed and released within this frame
+    static bool tappedThisFrame() { return s_tapThisFrame; }
 
     // Text typed this frame into the focused text input.
     static const std::string& typedText() { return s_typed; }
@@ -51,6 +53,7 @@ public:
     // Lets the front layer see the frame's input, then hands the queued actions to it and to the
     // control handler (the frame loop calls it after devices and scripts, before the game's frame).
     static void dispatchControlActions();
+    static const std::vector<ControlAction>& pendingControlActions() { return s_actions; }
 
     // A layer drawn above every scene (the advertising plugin's) sees each frame's input before
     // the game: it may take the pointer and keys for the frame, and named control actions.
