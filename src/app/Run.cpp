@@ -17,10 +17,12 @@
 #include "engine/scene/Scene.h"
 #include "game/race/Game.h"
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <array>
 #include <memory>
 #include <string>
 #include <thread>
@@ -34,8 +36,57 @@ namespace app {
 namespace {
 constexpr double kFrame = 1.0 / 30.0;
 
+// The desktop's ways of ending the game: a signal only notes itself; the loop then ends the run
+// as an orderly quit does (the settings store is saved in one transaction, the exit status is 0).
+volatile std::sig_atomic_t g_endSignal = 0;
+extern "C" void onEndSignal(int sig) { g_endSignal = sig; }
+
+class EndSignals {
+public:
+    EndSignals() {
+        g_endSignal = 0;
+        struct sigaction sa {};
+        sa.sa_handler = onEndSignal;
+        sigemptyset(&sa.sa_mask);
+        for (size_t i = 0; i < kSignals.size(); ++i) sigaction(kSignals[i], &sa, &m_old[i]);
+    }
+    ~EndSignals() {
+        for (size_t i = 0; i < kSignals.size(); ++i) sigaction(kSignals[i], &m_old[i], nullptr);
+    }
+    EndSignals(const EndSignals&) = delete;
+    EndSignals& operator=(const EndSignals&) = delete;
+    // Says once which signal ended the run; false while none came.
+    static bool received() {
+        const int sig = g_endSignal;
+        if (!sig) return false;
+        static int said = 0;
+        if (said != sig) {
+            said = sig;
+            engine::Log::info(std::string("signal ") + (sig == SIGTERM ? "SIGTERM" : sig == SIGINT ? "SIGINT" : "SIGHUP") +
+                              ": saving the settings and quitting");
+        }
+        return true;
+    }
+
+private:
+    // Termination (the session ending, a service manager), Ctrl+C, and the terminal going away.
+    static constexpr std::array<int, 3> kSignals{SIGTERM, SIGINT, SIGHUP};
+    std::array<struct sigaction, 3> m_old{};
+};
+
+// Saves the settings store when the window goes to the background: the game does not run there,
+// and a player who never comes back loses nothing.
+void onBackground(bool hidden) {
+    if (!hidden) {
+        engine::Log::info("window shown again: the game goes on");
+        return;
+    }
+    engine::Log::info("window hidden or minimised: the game stops; settings saved");
+    engine::SettingsStore::instance().save();
+}
+
 bool reachedEnd(const Options& o, int frames) {
-    if (engine::Engine::quitRequested()) return true;
+    if (engine::Engine::quitRequested() || EndSignals::received()) return true;
     if (o.frames && frames >= *o.frames) return true;
     if (o.seconds && frames * kFrame >= *o.seconds - 1e-9) return true;
     return false;
@@ -134,6 +185,7 @@ int run(const Options& o) {
         return 2;
     }
     if (!o.trace.empty() && !engine::Trace::open(o.trace)) return 1;
+    const EndSignals endSignals;
 
     engine::Paths::setAssetsDir(NITRO_SOURCE_ASSETS);
     std::optional<TempDataDir> replayData;
@@ -184,6 +236,7 @@ int run(const Options& o) {
         std::fprintf(stderr, "nitro-lanes: no window could be opened (no display?); running headless instead\n");
         windowed = false;
     }
+    if (windowed) engine::Display::setBackgroundHandler(onBackground);
     if (!windowed && !o.screenshots.empty()) {
         if (engine::Display::open({false, openW, openH, "Nitro Lanes"})) engine::Display::setRenderEveryFrame(false);
         else std::fprintf(stderr, "nitro-lanes: no offscreen drawing is possible here; no screenshots will be written\n");
@@ -232,6 +285,7 @@ int run(const Options& o) {
         if (windowed) {
             if (engine::Display::closeRequested()) break;
             if (engine::Display::paused()) {  // the game does not run in the background
+                if (EndSignals::received()) break;
                 engine::Display::pumpEvents();
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
                 last = due = Clock::now();
@@ -317,6 +371,7 @@ int run(const Options& o) {
         }
     }
     engine::SceneManager::unloadAll();
+    engine::Display::setBackgroundHandler(nullptr);
     engine::Display::close();
     engine::SettingsStore::shutdown();  // an orderly quit saves
     if (autopilot) engine::Engine::removeSystem(autopilot.get());

@@ -48,6 +48,8 @@ struct State {
     SDL_FingerID finger = 0;
     bool fingerDown = false;
     uint64_t nextFrameTick = 0;
+    std::function<void(bool)> onBackground;
+    bool inBackground = false;
 };
 State& st() {
     static State s;
@@ -128,6 +130,7 @@ void handle(const SDL_Event& e) {
     State& s = st();
     switch (e.type) {
         case SDL_QUIT:
+        case SDL_APP_TERMINATING:  // the session or the system ends the app
             s.closeRequested = true;
             Engine::requestQuit();
             break;
@@ -339,6 +342,7 @@ bool Display::open(const DisplayOptions& o) {
     }
     updateScreenSize();
     s.closeRequested = s.hidden = s.minimized = s.focusLost = false;
+    s.inBackground = false;
     s.fullScreen = false;
     s.framesDrawn = 0;
     s.drawCalls = 0;
@@ -382,10 +386,21 @@ bool Display::paused() {
     return s.context && s.windowed && (s.hidden || s.minimized || (s.focusLost && !Screen::runInBackground()));
 }
 
+void Display::setBackgroundHandler(std::function<void(bool)> handler) {
+    st().onBackground = std::move(handler);
+    st().inBackground = paused();
+}
+
 void Display::pumpEvents() {
-    if (!st().context) return;
+    State& s = st();
+    if (!s.context) return;
     SDL_Event e;
     while (SDL_PollEvent(&e)) handle(e);
+    const bool background = paused();
+    if (background != s.inBackground) {
+        s.inBackground = background;
+        if (s.onBackground) s.onBackground(background);
+    }
 }
 
 void Display::waitForNextFrame(int fps) {
