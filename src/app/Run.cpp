@@ -14,6 +14,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <array>
 #include <memory>
@@ -22,6 +23,9 @@
 
 #ifndef NITRO_SOURCE_ASSETS
 #define NITRO_SOURCE_ASSETS "assets"
+#endif
+#ifndef NITRO_DATA_FROM_BIN
+#define NITRO_DATA_FROM_BIN "../share/nitro-lanes"
 #endif
 
 namespace app {
@@ -67,6 +71,20 @@ private:
     std::array<struct sigaction, 3> m_old{};
 };
 
+// The shipped files: beside an installed executable (PREFIX/bin/nitro-lanes finds
+// PREFIX/share/nitro-lanes), else the source tree's (a run from the build tree). $NITRO_ASSETS,
+// when set, wins over both (Paths).
+std::string shippedFiles() {
+    const std::string exeDir = engine::Paths::executableDir();
+    if (!exeDir.empty()) {
+        const std::filesystem::path installed = std::filesystem::path(exeDir) / NITRO_DATA_FROM_BIN;
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(installed / "StreamingAssets" / "appconfig.json", ec))
+            return installed.lexically_normal().string();
+    }
+    return NITRO_SOURCE_ASSETS;
+}
+
 // Saves the settings store when the window goes to the background: the game does not run there,
 // and a player who never comes back loses nothing.
 void onBackground(bool hidden) {
@@ -99,7 +117,8 @@ int run(const Options& o) {
     if (!o.trace.empty() && !engine::Trace::open(o.trace)) return 1;
     const EndSignals endSignals;
 
-    engine::Paths::setAssetsDir(NITRO_SOURCE_ASSETS);
+    engine::Paths::setAssetsDir(shippedFiles());
+    engine::Log::info("shipped files: " + engine::Paths::assetsDir());
     if (!o.dataDir.empty()) engine::Paths::setDataDir(o.dataDir);
     const uint64_t seed = o.seed ? *o.seed
                                  : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
