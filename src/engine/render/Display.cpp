@@ -58,7 +58,7 @@ State& st() {
 
 void updateScreenSize() {
     State& s = st();
-    if (!s.window) return;
+    if (!s.window || Devices::playback()) return;  // a replay keeps the recorded size
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(s.window, &w, &h);
     if (w <= 0 || h <= 0) SDL_GetWindowSize(s.window, &w, &h);
@@ -93,6 +93,7 @@ Devices::KeyCode keyCode(SDL_Keycode k) {
         case SDLK_F11: return Devices::KeyCode::F11;
         case SDLK_RETURN:
         case SDLK_KP_ENTER: return Devices::KeyCode::Enter;
+        case SDLK_TAB: return Devices::KeyCode::Tab;
         case SDLK_BACKSPACE: return Devices::KeyCode::Backspace;
         default: return Devices::KeyCode::Other;
     }
@@ -158,7 +159,9 @@ void handle(const SDL_Event& e) {
         case SDL_KEYUP:
             Devices::keyEvent(keyCode(e.key.keysym.sym), e.type == SDL_KEYDOWN, e.key.repeat != 0);
             break;
-        case SDL_TEXTINPUT: Input::typeText(e.text.text); break;
+        case SDL_TEXTINPUT:
+            if (!Devices::playback()) Input::typeText(e.text.text);
+            break;
         case SDL_MOUSEMOTION:
             if (e.motion.which != SDL_TOUCH_MOUSEID) Devices::pointerMoved(toPixels(e.motion.x, e.motion.y));
             break;
