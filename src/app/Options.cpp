@@ -79,8 +79,10 @@ bool parseOptions(int argc, const char* const* argv, Options& o, std::string& er
             if (o.scene.empty()) { error = "--scene needs a scene name"; return false; }
         } else if (a == "--script") {
             if (!value(o.script)) return false;
+            if (o.script.empty()) { error = "--script needs a file"; return false; }
         } else if (a == "--trace") {
             if (!value(o.trace)) return false;
+            if (o.trace.empty()) { error = "--trace needs a file"; return false; }
         } else if (a == "--data-dir") {
             if (!value(o.dataDir)) return false;
             if (o.dataDir.empty()) { error = "--data-dir needs a folder"; return false; }

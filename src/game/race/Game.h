@@ -90,6 +90,9 @@ public:
     std::vector<engine::Ref<SpeedItem>> speedItems;
     float gameTime = 0.0f;
     bool forceSpeed = false;
+    // Counts the races this controller has set up (a restart is a new race, a revival is not),
+    // so that what belongs to one race can tell it from the next.
+    int raceNumber = 0;
 
     // ---- Class-wide fields --------------------------------------------------------------------
     static inline glm::vec3 _moveAcc{0.0f};
