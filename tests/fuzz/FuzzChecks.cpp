@@ -235,8 +235,9 @@ std::string checkCommandLine(std::string_view input) {
     if (o.seconds && !(*o.seconds >= 0)) return "a negative or undefined run length was accepted";
     for (const app::Screenshot& s : o.screenshots)
         if (s.frame < 1) return "a screenshot of a frame that is never drawn was accepted";
-    const bool dataDirGiven = std::find(words.begin(), words.end(), "--data-dir") != words.end();
-    if (dataDirGiven && o.dataDir.empty()) return "an empty data folder was accepted";
+    if (o.scene.empty() && std::find(words.begin(), words.end(), "--scene") + 1 < words.end() &&
+        std::find(words.begin(), words.end(), "--scene")[1].empty())
+        return "an empty scene name was accepted";
     return {};
 }
 

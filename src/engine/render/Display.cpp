@@ -48,6 +48,8 @@ struct State {
     SDL_FingerID finger = 0;
     bool fingerDown = false;
     uint64_t nextFrameTick = 0;
+    std::function<void(bool)> onBackground;
+    bool inBackground = false;
 };
 State& st() {
     static State s;
@@ -56,7 +58,7 @@ State& st() {
 
 void updateScreenSize() {
     State& s = st();
-    if (!s.window) return;
+    if (!s.window || Devices::playback()) return;  // a replay keeps the recorded size
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(s.window, &w, &h);
     if (w <= 0 || h <= 0) SDL_GetWindowSize(s.window, &w, &h);
@@ -91,6 +93,7 @@ Devices::KeyCode keyCode(SDL_Keycode k) {
         case SDLK_F11: return Devices::KeyCode::F11;
         case SDLK_RETURN:
         case SDLK_KP_ENTER: return Devices::KeyCode::Enter;
+        case SDLK_TAB: return Devices::KeyCode::Tab;
         case SDLK_BACKSPACE: return Devices::KeyCode::Backspace;
         default: return Devices::KeyCode::Other;
     }
@@ -127,6 +130,7 @@ void handle(const SDL_Event& e) {
     State& s = st();
     switch (e.type) {
         case SDL_QUIT:
+        case SDL_APP_TERMINATING:  // the session or the system ends the app
             s.closeRequested = true;
             Engine::requestQuit();
             break;
@@ -155,7 +159,9 @@ void handle(const SDL_Event& e) {
         case SDL_KEYUP:
             Devices::keyEvent(keyCode(e.key.keysym.sym), e.type == SDL_KEYDOWN, e.key.repeat != 0);
             break;
-        case SDL_TEXTINPUT: Input::typeText(e.text.text); break;
+        case SDL_TEXTINPUT:
+            if (!Devices::playback()) Input::typeText(e.text.text);
+            break;
         case SDL_MOUSEMOTION:
             if (e.motion.which != SDL_TOUCH_MOUSEID) Devices::pointerMoved(toPixels(e.motion.x, e.motion.y));
             break;
@@ -186,6 +192,7 @@ void handle(const SDL_Event& e) {
         case SDL_CONTROLLERDEVICEADDED:
             if (!s.pad) {
                 s.pad = SDL_GameControllerOpen(e.cdevice.which);
+                if (s.pad) Devices::padAdded();
                 if (s.pad) Log::info(std::string("game controller: ") + (SDL_GameControllerName(s.pad) ? SDL_GameControllerName(s.pad) : "?"));
             }
             break;
@@ -335,6 +342,7 @@ bool Display::open(const DisplayOptions& o) {
     }
     updateScreenSize();
     s.closeRequested = s.hidden = s.minimized = s.focusLost = false;
+    s.inBackground = false;
     s.fullScreen = false;
     s.framesDrawn = 0;
     s.drawCalls = 0;
@@ -378,10 +386,21 @@ bool Display::paused() {
     return s.context && s.windowed && (s.hidden || s.minimized || (s.focusLost && !Screen::runInBackground()));
 }
 
+void Display::setBackgroundHandler(std::function<void(bool)> handler) {
+    st().onBackground = std::move(handler);
+    st().inBackground = paused();
+}
+
 void Display::pumpEvents() {
-    if (!st().context) return;
+    State& s = st();
+    if (!s.context) return;
     SDL_Event e;
     while (SDL_PollEvent(&e)) handle(e);
+    const bool background = paused();
+    if (background != s.inBackground) {
+        s.inBackground = background;
+        if (s.onBackground) s.onBackground(background);
+    }
 }
 
 void Display::waitForNextFrame(int fps) {

@@ -12,6 +12,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/tween/Tween.h"
 #include "game/persistence/LocalDB.h"
+#include "game/race/EngineSound.h"
 #include "game/screens/GameUI.h"
 #include "game/screens/Notifications.h"
 #include "game/services/BrascTimer.h"
@@ -25,6 +26,7 @@
 #include "game/world/PoliceCar.h"
 #include "game/world/SafeObjPool.h"
 #include "game/world/SpeedItem.h"
+#include <algorithm>
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -158,6 +160,8 @@ void Game::setCurSpeedState(SPEED_STATE v) {
 
 void Game::setSoundOff(bool value) {
     if (police) police->setSoundOff(value);
+    if (Node* car = mycarTrans.get())
+        if (EngineSound* engine = car->getComponent<EngineSound>()) engine->setSoundOff(value);
 }
 
 // ---- Component callbacks -----------------------------------------------------------------------
@@ -244,6 +248,16 @@ void Game::update() {
         default:
             break;  // ST_OVER, -1 and the values without a step
     }
+    SaveGoldOnTheWay();
+}
+
+void Game::SaveGoldOnTheWay() {
+    // The clock sums frame times in float, so thirty frames make 0.99999 s: a millisecond's
+    // slack lets the save fall on the frame that completes the second.
+    const float now = engine::Time::time();
+    if (now - lastGoldSaveTime < GOLD_SAVE_INTERVAL - 0.001f || !LocalDB::hasUnsavedGold()) return;
+    lastGoldSaveTime = now;
+    LocalDB::save();
 }
 
 // ---- State steps -------------------------------------------------------------------------------
@@ -462,6 +476,7 @@ void Game::StartCountDown() {
 }
 
 void Game::StartGame() {
+    lastGoldSaveTime = engine::Time::time();
     setState(ST_RUN);
     if (GameUI* hud = ui.get()) hud->StartGame();
     send(Notifications::PLAY_BGMUSIC);
@@ -664,10 +679,13 @@ void Game::speedStep() {
     const glm::vec3 cur = _moveSpeed;
     switch (_curSpeedState) {
         case SPEED_STATE::NORMAL:
+            // Closes in at three times the acceleration but never steps past the cruising speed:
+            // a step of 3a·dt from just outside the snap band of ±a·dt would land beyond the band
+            // on the other side and swing back every frame.
             if (v < b - a * dt)
-                setMoveSpeed(glm::vec3(cur.x, cur.y, v + 3.0f * a * dt));
+                setMoveSpeed(glm::vec3(cur.x, cur.y, std::min(v + 3.0f * a * dt, b)));
             else if (v > b + a * dt)
-                setMoveSpeed(glm::vec3(cur.x, cur.y, v - 3.0f * a * dt));
+                setMoveSpeed(glm::vec3(cur.x, cur.y, std::max(v - 3.0f * a * dt, b)));
             else
                 setMoveSpeed(baseCarSpeed);
             break;

@@ -93,6 +93,10 @@ public:
     // Counts the races this controller has set up (a restart is a new race, a revival is not),
     // so that what belongs to one race can tell it from the next.
     int raceNumber = 0;
+    // Gold collected in a running race is saved at most once a GOLD_SAVE_INTERVAL (game time),
+    // in the frame step, never in the physics step, and only when it changed.
+    static constexpr float GOLD_SAVE_INTERVAL = 1.0f;
+    float lastGoldSaveTime = 0.0f;
 
     // ---- Class-wide fields --------------------------------------------------------------------
     static inline glm::vec3 _moveAcc{0.0f};
@@ -139,6 +143,7 @@ public:
     void ShowBanner();
     void UpdateCar();
     void updateState();
+    void SaveGoldOnTheWay();
 
     // ---- Player car ---------------------------------------------------------------------------
     void LoadMyCar();

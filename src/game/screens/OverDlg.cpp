@@ -174,6 +174,7 @@ void OverDlg::Commit() {
         LocalDB::addScore(name, score);
     submitted = RankObj(name, score);
     submittedRace = race;
+    LocalDB::save();  // the entry is on disk before the player does anything else
 }
 
 void OverDlg::OnStartEnter() {
