@@ -21,6 +21,8 @@
 // (mean and max), the share of frames with the police car on it, and the live components.
 #include <benchmark/benchmark.h>
 #include "common/alloc_counter.h"
+#include "app/Replay.h"
+#include "engine/core/Trace.h"
 #include "content/Content.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -103,9 +105,20 @@ struct RaceRun {
     std::string root;
     BenchDriver driver;
     bool ok = false;
+    // With recording on, the race is recorded as a windowed run records it: its input into a
+    // replay file, its trace into the replay's hash.
+    app::ReplayRecorder recorder;
 };
 
-bool startRace(RaceRun& run) {
+// One race frame, with the replay recorder's calls around it when it records.
+void raceFrame(RaceRun& run) {
+    const int frame = engine::Time::frameCount() + 1;
+    run.recorder.frameStart(frame, app::DEFAULT_TICKS);
+    engine::Engine::runFrame(kFrame);
+    run.recorder.frameEnd(frame);
+}
+
+bool startRace(RaceRun& run, bool record) {
     engine::Log::setQuiet(true);
     setenv("ALSOFT_DRIVERS", "null", 0);  // no sound card needed
     std::string tmpl = (std::filesystem::temp_directory_path() / "nitro-bench-race-XXXXXX").string();
@@ -117,6 +130,11 @@ bool startRace(RaceRun& run) {
     engine::Random::seed(7);
     content::registerAll();
     engine::Engine::addSystem(&run.driver);
+    if (record) {
+        engine::Trace::setHashing(true);
+        if (!run.recorder.begin(run.root + "/race.nlr", app::headerFromStore(7, "Game"))) return false;
+        engine::Engine::setInputObserver(&run.recorder);
+    }
     if (!engine::SceneManager::loadSceneNow("Game")) return false;
     Global::maxNpcCarNum = Global::MAX_NPCCAR_ON_SCENE;
     // Night, the heaviest of the three weathers: every car's headlight beams turn and fade.
@@ -133,6 +151,14 @@ bool startRace(RaceRun& run) {
 }
 
 void endRace(RaceRun& run) {
+    if (run.recorder.active()) {
+        engine::Engine::setInputObserver(nullptr);
+        run.recorder.finish(app::currentSummary(engine::Time::frameCount()));
+        std::error_code ec;
+        std::printf("replay of the race: %ju bytes for %d frames\n",
+                    static_cast<uintmax_t>(std::filesystem::file_size(run.root + "/race.nlr", ec)), engine::Time::frameCount());
+        engine::Trace::setHashing(false);
+    }
     engine::Engine::removeSystem(&run.driver);
     engine::Engine::reset();
     engine::SettingsStore::shutdown();
@@ -147,7 +173,8 @@ bool policeOnRoad() {
 
 void BM_RaceFrame(benchmark::State& state) {
     RaceRun run;
-    if (!startRace(run)) {
+    const bool record = state.range(0) != 0;
+    if (!startRace(run, record)) {
         state.SkipWithError("the race scene did not load (or has no night weather)");
         endRace(run);
         return;
@@ -157,7 +184,7 @@ void BM_RaceFrame(benchmark::State& state) {
     int warmUp = 0;
     for (; warmUp < kMaxWarmUpFrames; ++warmUp) {
         if (warmUp >= kMinWarmUpFrames && policeSeen && Global::m_distance >= 2400.0f) break;
-        engine::Engine::runFrame(kFrame);
+        raceFrame(run);
         policeSeen = policeSeen || policeOnRoad();
     }
     Game* g = Game::Instance();
@@ -180,7 +207,7 @@ void BM_RaceFrame(benchmark::State& state) {
     for (auto _ : state) {
         const uint64_t a0 = bench::allocationCount();
         const auto t0 = std::chrono::steady_clock::now();
-        engine::Engine::runFrame(kFrame);
+        raceFrame(run);
         const auto t1 = std::chrono::steady_clock::now();
         framesAllocating += bench::allocationCount() != a0 ? 1 : 0;
         us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
@@ -204,17 +231,18 @@ void BM_RaceFrame(benchmark::State& state) {
     state.counters["cars_mean"] = frames > 0 ? static_cast<double>(carSum) / frames : 0.0;
     state.counters["cars_max"] = static_cast<double>(carMax);
     state.counters["police_share"] = frames > 0 ? static_cast<double>(policeFrames) / frames : 0.0;
-    std::printf("race frame: median %.2f us, p99 %.2f us, %.3f allocations per frame (%llu in %.0f frames, "
+    std::printf("%srace frame: median %.2f us, p99 %.2f us, %.3f allocations per frame (%llu in %.0f frames, "
                 "%ld frames allocating); cars on the road: mean %.1f, max %zu; police car on the road in %.0f%% "
                 "of frames (budgets: 20 us, 0 allocations)\n",
-                state.counters["us_median"].value, state.counters["us_p99"].value,
+                record ? "recorded " : "", state.counters["us_median"].value, state.counters["us_p99"].value,
                 state.counters["allocs_per_frame"].value, static_cast<unsigned long long>(allocs), frames,
                 framesAllocating, state.counters["cars_mean"].value, carMax,
                 100.0 * state.counters["police_share"].value);
     if (!stillRunning) state.SkipWithError("the race left the running state while measured");
     endRace(run);
 }
-BENCHMARK(BM_RaceFrame)->Iterations(kMeasuredFrames)->Unit(benchmark::kMicrosecond);
+// Argument 1: the race recorded for a replay, as windowed runs are.
+BENCHMARK(BM_RaceFrame)->Arg(0)->Arg(1)->Iterations(kMeasuredFrames)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
