@@ -30,6 +30,9 @@
 #ifndef NITRO_SOURCE_ASSETS
 #define NITRO_SOURCE_ASSETS "assets"
 #endif
+#ifndef NITRO_DATA_FROM_BIN
+#define NITRO_DATA_FROM_BIN "../share/nitro-lanes"
+#endif
 
 namespace app {
 
@@ -73,6 +76,20 @@ private:
     static constexpr std::array<int, 3> kSignals{SIGTERM, SIGINT, SIGHUP};
     std::array<struct sigaction, 3> m_old{};
 };
+
+// The shipped files: beside an installed executable (PREFIX/bin/nitro-lanes finds
+// PREFIX/share/nitro-lanes), else the source tree's (a run from the build tree). $NITRO_ASSETS,
+// when set, wins over both (Paths).
+std::string shippedFiles() {
+    const std::string exeDir = engine::Paths::executableDir();
+    if (!exeDir.empty()) {
+        const std::filesystem::path installed = std::filesystem::path(exeDir) / NITRO_DATA_FROM_BIN;
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(installed / "StreamingAssets" / "appconfig.json", ec))
+            return installed.lexically_normal().string();
+    }
+    return NITRO_SOURCE_ASSETS;
+}
 
 // Saves the settings store when the window goes to the background: the game does not run there,
 // and a player who never comes back loses nothing.
@@ -184,10 +201,12 @@ int run(const Options& o) {
                      replay->header.sceneLine, replay->header.scene.c_str());
         return 2;
     }
+    // Said before the trace opens: the folder differs from one checkout or install to another.
+    engine::Paths::setAssetsDir(shippedFiles());
+    engine::Log::info("shipped files: " + engine::Paths::assetsDir());
     if (!o.trace.empty() && !engine::Trace::open(o.trace)) return 1;
     const EndSignals endSignals;
 
-    engine::Paths::setAssetsDir(NITRO_SOURCE_ASSETS);
     std::optional<TempDataDir> replayData;
     if (replay) {
         replayData.emplace();
