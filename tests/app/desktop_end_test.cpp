@@ -150,6 +150,53 @@ TEST(DesktopEnd, AMinimisedWindowStopsTheGameAndSavesAsItGoesThere) {
     fs::remove_all(dir);
 }
 
+// Closes the window of a windowed run after it set a value nobody saved yet.
+struct WindowCloser : engine::EngineSystem {
+    std::atomic<int> frames{0};
+    Uint32 closeWith = SDL_QUIT;
+    void input() override {
+        const int f = ++frames;
+        if (f == 5) engine::SettingsStore::instance().setInt("probe", 9);
+        if (f == 6) {
+            SDL_Event e{};
+            e.type = closeWith;
+            if (closeWith == SDL_WINDOWEVENT) {
+                e.window.event = SDL_WINDOWEVENT_CLOSE;
+                e.window.windowID = SDL_GetWindowID(SDL_GL_GetCurrentWindow());
+            }
+            SDL_PushEvent(&e);
+        }
+    }
+};
+
+TEST(DesktopEnd, ClosingTheWindowSavesAndEndsTheRunWithStatusZero) {
+    const std::pair<Uint32, const char*> cases[] = {{SDL_WINDOWEVENT, "the window's close button"},
+                                                    {SDL_QUIT, "the desktop asks the app to quit"},
+                                                    {SDL_APP_TERMINATING, "the session ends"}};
+    for (const auto& [type, what] : cases) {
+        SCOPED_TRACE(what);
+        const fs::path dir = freshDir("close");
+        engine::Log::setQuiet(true);
+        engine::Engine::reset();
+        WindowCloser closer;
+        closer.closeWith = type;
+        engine::Engine::addSystem(&closer);
+        app::Options o;
+        o.headless = false;
+        o.frames = 300;
+        o.seed = 3;
+        o.dataDir = (dir / "data").string();
+        const int rc = app::run(o);
+        engine::Engine::removeSystem(&closer);
+        engine::Engine::reset();
+        if (closer.frames < 6) GTEST_SKIP() << "no window could be opened here";
+        EXPECT_EQ(rc, 0);
+        EXPECT_LE(closer.frames.load(), 8) << "the run ends with the close";
+        EXPECT_EQ(engine::SettingsStore((dir / "data").string()).getInt("probe", -1), 9) << "saved on the way out";
+        fs::remove_all(dir);
+    }
+}
+
 TEST(DesktopEnd, ClosingTheWindowOrTheSessionEndingQuits) {
     for (Uint32 type : {static_cast<Uint32>(SDL_QUIT), static_cast<Uint32>(SDL_APP_TERMINATING)}) {
         SCOPED_TRACE(type);

@@ -22,6 +22,7 @@ struct Expect {
 const Expect kSounds[] = {
     {"collision", 0.5f, 1.5f, false}, {"click", 0.02f, 0.12f, false}, {"turn", 0.2f, 0.6f, false},
     {"coins", 0.3f, 0.9f, false},     {"hurt", 0.3f, 0.8f, false},    {"start", 0.15f, 0.5f, false},
+    {"startLast", 0.2f, 0.6f, false},
     {"passcar", 0.4f, 1.2f, false},   {"run", 0.5f, 3.0f, true},      {"siren", 0.8f, 3.0f, true},
     {"engine", 0.5f, 3.0f, true},     {"bg1", 15.0f, 30.0f, true},    {"bg2", 15.0f, 30.0f, true},
     {"menuSound", 15.0f, 30.0f, true},
@@ -212,6 +213,8 @@ TEST(Loudness, EveryClipIsWithinItsTargetAndNoneTowersOverTheMusic) {
     // The countdown beep, the crash and the siren stand out no more than a little.
     for (const char* effect : {"start", "siren", "hurt", "collision"})
         EXPECT_LE(sounds::targetLoudness(effect), music) << effect;
+    // The last digit's ring sits under its beep, so the two together stay near the music.
+    EXPECT_LE(sounds::targetLoudness("startLast"), sounds::targetLoudness("start") - 2.0);
     // The cruising engine stays under every other loop.
     for (const char* loop : {"run", "siren", "bg1", "bg2"})
         EXPECT_LT(sounds::targetLoudness("engine"), sounds::targetLoudness(loop)) << loop;

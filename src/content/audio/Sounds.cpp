@@ -116,18 +116,24 @@ Samples hurt() {
     return s;
 }
 
-// The countdown beep.
-Samples start() {
-    Samples s(samplesFor(0.3));
+// A beep of the countdown: a tone of `hz` held for `hold` seconds, then let go over 0.1 s.
+Samples beep(double hz, double hold) {
+    Samples s(samplesFor(hold + 0.1));
     for (size_t i = 0; i < s.size(); ++i) {
         const double t = secs(i);
-        const double env = std::min(1.0, t / 0.003) * (t < 0.2 ? 1.0 : std::max(0.0, 1.0 - (t - 0.2) / 0.1));
-        const double ph = 880.0 * t;
+        const double env = std::min(1.0, t / 0.003) * (t < hold ? 1.0 : std::max(0.0, 1.0 - (t - hold) / 0.1));
+        const double ph = hz * t;
         s[i] = static_cast<float>((0.8 * std::sin(TAU * ph) + 0.3 * triangle(ph + 0.25)) * env);
     }
     normalize(s, 0.4f);
     return s;
 }
+
+// The countdown beep, for every digit.
+Samples start() { return beep(880.0, 0.2); }
+
+// Over the last digit's beep, an octave up and held longer: the last one rings higher.
+Samples startLast() { return beep(1760.0, 0.3); }
 
 // A car rushing past: noise whose band sweeps up and down, with a dropping tone.
 Samples passcar() {
@@ -423,6 +429,7 @@ struct Recipe {
 const Recipe kRecipes[] = {
     {"collision", false, collision, -21.0}, {"click", false, click, -26.0},  {"turn", false, turn, -25.0},
     {"coins", false, coins, -22.0},         {"hurt", false, hurt, -23.0},    {"start", false, start, -20.0},
+    {"startLast", false, startLast, -23.0},
     {"passcar", false, passcar, -23.0},     {"run", true, run, -21.0},       {"siren", true, siren, -20.0},
     {"engine", true, engine, -27.0},        {"bg1", true, bg1, -20.0},       {"bg2", true, bg2, -20.0},
     {"menuSound", true, menuSound, -20.0},

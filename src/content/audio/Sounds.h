@@ -1,7 +1,8 @@
 #pragma once
 // The game's sounds, made by the synthesizer (Synth.h) the first time each one is asked for:
 //   effects  "collision" (crash), "click", "turn" (tyre swish), "coins" (two-note chime),
-//            "hurt", "start" (countdown beep), "passcar" (whoosh of a near miss)
+//            "hurt", "start" (countdown beep), "startLast" (rings over the last digit's beep, an
+//            octave up), "passcar" (whoosh of a near miss)
 //   loops    "run" (engine roar while boosting), "siren" (the police car's two tones),
 //            "engine" (the player's car while cruising; its pitch follows the speed)
 //   music    "bg1", "bg2" (race), "menuSound" (menu)
