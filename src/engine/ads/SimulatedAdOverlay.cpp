@@ -235,7 +235,8 @@ void SimulatedAdPlugin::paintOverlay() {
         Canvas2D::drawRect({0, l.banner.y, W, l.banner.h}, kStrip);
         Canvas2D::drawRect(l.banner, kPaper);
         Canvas2D::drawRect({l.banner.x, l.banner.y, l.banner.w, 2 * pt}, kAdYellow);
-        label({l.banner.x + 8 * pt, l.banner.y, l.banner.w - 16 * pt, l.banner.h}, BANNER_TEXT, 15 * pt, kInk, true);
+        static const std::string bannerText(BANNER_TEXT);  // drawn every race frame: made once
+        label({l.banner.x + 8 * pt, l.banner.y, l.banner.w - 16 * pt, l.banner.h}, bannerText, 15 * pt, kInk, true);
     }
 
     if (m_interstitialShowing) {
