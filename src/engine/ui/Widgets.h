@@ -122,6 +122,8 @@ public:
 
     TexturePtr image;            // none: a box of `color`
     float cornerRadius = 0.0f;   // units, for a box without an image
+    float borderWidth = 0.0f;    // units: a rim of borderColor just inside the box's edge
+    glm::vec4 borderColor{1.0f};
     Type type = Type::Simple;
     FillDirection fillDirection = FillDirection::Horizontal;
     bool invert = false;         // fill from the right (or top) instead
