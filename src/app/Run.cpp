@@ -119,6 +119,9 @@ int run(const Options& o) {
         }
         engine::Engine::runFrame(dt);
         ++frames;
+        // The trace on disk is whole up to the frame just run, so a run killed from outside
+        // leaves a trace that tells how far it got.
+        engine::Trace::flush();
         if (windowed) engine::Display::waitForNextFrame(engine::Time::targetFrameRate());
     }
 
