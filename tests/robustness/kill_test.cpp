@@ -26,6 +26,7 @@
 #include "scenario/RaceFixture.h"
 #include <sqlite3.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -89,16 +90,16 @@ std::string fullScript(int gameOverFrame) {
     return s.str();
 }
 
-// A click on a name no control has changes nothing but logs a line: with one every third frame
-// the trace shows how far a killed run got to within three frames (frames of a paused race or a
-// dialog left open have no lines of their own).
+// A click on a name no control has changes nothing but logs a line: with one in every frame
+// that has no other script line, the trace shows how far a killed run got (frames of a paused
+// race or of a dialog left open have no lines of their own).
 std::string withHeartbeat(const std::string& script, int until) {
     std::set<int> used;
     std::istringstream in(script);
     for (std::string line; std::getline(in, line);) used.insert(std::stoi(line));
     std::ostringstream s;
     s << script;
-    for (int f = 1; f < until; f += 3)
+    for (int f = 1; f < until; ++f)
         if (!used.count(f)) s << f << " click heartbeat\n";
     return s.str();
 }
@@ -210,22 +211,24 @@ int frameOf(const std::string& traceLine) {
 }
 
 struct KillRun {
-    int target = 0;             // kill once the trace shows this frame
-    int delayUs = 0;            // and this long after
+    int target = 0;                  // kill once the trace shows this frame
+    int delayUs = 0;                 // and this long after (not reading the trace meanwhile)
     fs::path dir;
-    bool killed = false;        // died by our SIGKILL (not before)
+    bool killed = false;             // died by our SIGKILL (not before)
     int exitStatus = 0;
+    std::vector<std::string> trace;  // the lines it wrote before it died
 };
 
-// Starts the game on its own folder and kills it once its trace reaches the target frame.
+// Starts the game on its own folder, reads its trace through a pipe as it is written, and
+// kills it once the trace reaches the target frame. The pipe holds one page: the game cannot
+// run far ahead of what has been read.
 void runAndKill(KillRun& r, const std::string& scriptFile, const fs::path& seedData) {
     fs::create_directories(r.dir);
     fs::copy(seedData, r.dir / "data", fs::copy_options::recursive);
-    const std::string trace = (r.dir / "trace.jsonl").string();
     const std::string data = (r.dir / "data").string();
     const std::string seed = std::to_string(kSeed);
     std::vector<std::string> args = {NITRO_BINARY, "--headless", "--seed", seed, "--scene", "MainMenu",
-                                     "--script", scriptFile, "--trace", trace, "--data-dir", data};
+                                     "--script", scriptFile, "--trace", "/dev/fd/3", "--data-dir", data};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -237,32 +240,51 @@ void runAndKill(KillRun& r, const std::string& scriptFile, const fs::path& seedD
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
 
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) {
+        r.exitStatus = -1;
+        return;
+    }
+    fcntl(fds[0], F_SETPIPE_SZ, 4096);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
     pid_t pid = -1;
     const int rc = posix_spawn(&pid, NITRO_BINARY, &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
     if (rc != 0) {
+        close(fds[0]);
         r.exitStatus = -rc;
         return;
     }
-    int status = 0;
-    for (;;) {
-        if (waitpid(pid, &status, WNOHANG) == pid) {  // it ended before the kill point
-            r.exitStatus = status;
-            return;
+    std::string pending;
+    char buf[4096];
+    bool reached = false;
+    while (!reached) {
+        pollfd p{fds[0], POLLIN, 0};
+        if (poll(&p, 1, 20000) <= 0) break;  // silent for 20 s: something is wrong; kill it
+        const ssize_t n = read(fds[0], buf, sizeof buf);
+        if (n <= 0) break;  // it ended before the kill point
+        pending.append(buf, static_cast<size_t>(n));
+        for (size_t nl; (nl = pending.find('\n')) != std::string::npos;) {
+            r.trace.push_back(pending.substr(0, nl));
+            pending.erase(0, nl + 1);
+            if (frameOf(r.trace.back()) >= r.target) reached = true;
         }
-        const std::vector<std::string> lines = completeLines(readFile(trace));
-        if (!lines.empty() && frameOf(lines.back()) >= r.target) break;
-        std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
-    if (r.delayUs > 0) std::this_thread::sleep_for(std::chrono::microseconds(r.delayUs));
+    if (reached && r.delayUs > 0) std::this_thread::sleep_for(std::chrono::microseconds(r.delayUs));
     kill(pid, SIGKILL);
+    int status = 0;
     waitpid(pid, &status, 0);
+    // What it wrote before it died and was not read yet still counts.
+    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) pending.append(buf, static_cast<size_t>(n));
+    for (const std::string& line : completeLines(pending)) r.trace.push_back(line);
+    close(fds[0]);
     r.exitStatus = status;
-    r.killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    r.killed = reached && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
 }
 
 class KillTest : public ::testing::Test {
@@ -392,11 +414,12 @@ TEST_F(KillTest, NothingFinishedIsLostAndTheFileIsNeverDamaged) {
     std::vector<KillRun> runs;
     const int lastTraced = frameOf(ref.trace.back());  // a later target would never be seen
     for (int f = 2; f < lastTraced; f += 15) runs.push_back({f, (f * 37) % 400});
-    for (int f : {15, 25, 35, 300, 315, gameOver, gameOver + 60, gameOver + 120, gameOver + 150, gameOver + 205})
-        runs.push_back({f, 0});
+    for (int f : {15, 25, 35, 300, 315, gameOver, gameOver + 150, gameOver + 205}) runs.push_back({f, 0});
+    for (int f = gameOver + 60; f < gameOver + 150; f += 10) runs.push_back({f, 150});  // the name just saved
     for (size_t i = 0; i < runs.size(); ++i) runs[i].dir = root / ("kill-" + std::to_string(i));
 
-    const unsigned workers = std::clamp(std::thread::hardware_concurrency() / 2, 1u, 6u);
+    // The runs wait on the disk's syncs more than they compute: three at a time even on two cores.
+    const unsigned workers = std::clamp(std::thread::hardware_concurrency() / 2, 3u, 6u);
     std::atomic<size_t> next{0};
     std::vector<std::thread> pool;
     for (unsigned w = 0; w < workers; ++w)
@@ -415,14 +438,16 @@ TEST_F(KillTest, NothingFinishedIsLostAndTheFileIsNeverDamaged) {
         if (f < gameOver + 150) return "4 score submitted, dialog up";
         return "5 menu again, sound on";
     };
+    std::vector<int> lateness;  // frames between a run's kill point and its last traced frame
     for (const KillRun& r : runs) {
         SCOPED_TRACE("kill at frame " + std::to_string(r.target));
         ASSERT_TRUE(r.killed) << "the run was not killed (status " << r.exitStatus << ")";
-        const std::vector<std::string> trace = completeLines(readFile(r.dir / "trace.jsonl"));
+        const std::vector<std::string>& trace = r.trace;
         ASSERT_FALSE(trace.empty());
         ASSERT_LE(trace.size(), ref.trace.size());
         for (size_t i = 0; i < trace.size(); ++i) ASSERT_EQ(trace[i], ref.trace[i]) << "line " << i;
         const int finished = frameOf(trace.back()) - 1;  // the frames before it ran to their end
+        lateness.push_back(finished + 1 - r.target);
         Tally& t = table[part(finished)];
         ++t.kills;
 
@@ -469,6 +494,10 @@ TEST_F(KillTest, NothingFinishedIsLostAndTheFileIsNeverDamaged) {
     std::printf("kill test: %zu kill points over %d frames (game over at %d)\n", runs.size(), lastFrame, gameOver);
     std::printf("  %-34s %6s %10s %5s %8s\n", "part of the flow", "kills", "recovered", "lost", "damaged");
     for (auto& [name, t] : table) std::printf("  %-34s %6d %10d %5d %8d\n", name.c_str(), t.kills, t.opened, t.lost, t.damaged);
+    std::sort(lateness.begin(), lateness.end());
+    if (!lateness.empty())
+        std::printf("  last traced frame after the kill point: median %d, max %d frames\n", lateness[lateness.size() / 2],
+                    lateness.back());
     EXPECT_GE(runs.size(), 50u);
 }
 
