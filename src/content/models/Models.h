@@ -53,6 +53,15 @@ CarParts& carWheels(engine::Node* parent, CarParts& parts, float halfTrack, floa
 // them towards the camera, and a switch that shows them only at night.
 engine::Node* headlightBeams(engine::Node* parent, float noseZ = 2.3f, float lampY = 0.7f, float lampX = 0.7f);
 
+// Where a car's lamps are: the head lamps' face, height and half spacing, the tail lamps' too.
+struct CarLamps {
+    float headZ, headY, headX;
+    float tailZ, tailY, tailX;
+};
+// The lights a car shows after dark, in one child "NightLights" shown at dusk and at night: the
+// soft cone its headlights throw on the road ahead, and halos round its head and tail lamps.
+engine::Node* nightLights(engine::Node* parent, const CarLamps& lamps);
+
 // Items (under parent, centred on it; the item node itself keeps its collider).
 engine::Node* coin(engine::Node* parent);       // a gold disc standing upright, facing the car
 engine::Node* magnet(engine::Node* parent);     // a red U with silver poles
@@ -74,11 +83,16 @@ void roadSurface(engine::Node* node, float length);
 // The roadside scenery only, as children of parent.
 void roadScenery(engine::Node* parent, int kind, float length, int variant = 0);
 
-// Particle looks: bright, short-lived, additive.
+// Particle looks: soft sprites of the sprite sheet, short-lived, fading as they age.
 void exhaust(engine::ParticleSystem& ps);       // a small orange flame out of the tail pipe (-z)
-void nitroFlame(engine::ParticleSystem& ps);    // a long blue-white flame while boosting
-void speedLines(engine::ParticleSystem& ps);    // white streaks rushing past while boosting
+void nitroFlame(engine::ParticleSystem& ps);    // a long blue flame while boosting
+void speedLines(engine::ParticleSystem& ps);    // pale streaks rushing back while boosting
 void coinSparkle(engine::ParticleSystem& ps);   // a golden burst when a coin is taken
-void powerUpBurst(engine::ParticleSystem& ps);  // a cyan ring of stars when a power-up is taken
+void powerUpBurst(engine::ParticleSystem& ps);  // a cyan ring of sparks when a power-up is taken
+// A crash, played once at the point of impact: sparks thrown up and falling, a grey puff of
+// smoke that rises and spreads, and a flash that is gone in a fifth of a second.
+void crashSparks(engine::ParticleSystem& ps);
+void crashSmoke(engine::ParticleSystem& ps);
+void crashFlash(engine::ParticleSystem& ps);
 
 }  // namespace content::models

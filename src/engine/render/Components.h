@@ -4,6 +4,7 @@
 #include "engine/math/Bounds.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
+#include "engine/render/Texture.h"
 #include "engine/scene/Component.h"
 #include <glm/glm.hpp>
 #include <vector>
@@ -17,7 +18,6 @@ public:
     MaterialPtr material() const { return materials.empty() ? nullptr : materials.front(); }
     Bounds bounds() const;  // world bounds of the mesh as placed now
     bool castShadows = false;
-    bool wantsUpdate() const override { return false; }
     // Models are built by appending solids, which leaves slack in the mesh's arrays (the road's
     // merged scenery alone would keep megabytes of it): the renderer gives it back on waking.
     void awake() override;
@@ -50,7 +50,6 @@ public:
     glm::vec3 worldToScreenPoint(const glm::vec3& world) const;
     // A ray from the camera through a screen point (pixels from the bottom-left).
     void screenPointToRay(const glm::vec2& screen, glm::vec3& origin, glm::vec3& direction) const;
-    bool wantsUpdate() const override { return false; }
 };
 
 // The scene's directional light (the first active one), shining along its node's forward axis.
@@ -59,7 +58,6 @@ class Light : public Component {
 public:
     glm::vec3 color{1.0f};
     float intensity = 1.0f;  // directional light along the node's forward axis
-    bool wantsUpdate() const override { return false; }
 };
 
 struct RenderSettings {
@@ -105,12 +103,26 @@ public:
     glm::vec4 startColor{1, 0.6f, 0.1f, 1}, endColor{1, 0.1f, 0.0f, 0};
     bool worldSpace = true;
     int maxParticles = 64;
-    // Drawn as camera-facing squares of the particle's size and colour, after the opaque scene.
+    // Drawn as camera-facing sprites of the particle's size and colour, after the opaque scene:
+    // the cell uvRect (u0, v0, u1, v1) of texture, or a soft round dot when there is no texture.
+    // Sprites fade out as they come close to the camera, so none ever fills the screen.
     enum class Blend { Additive, Alpha };
     Blend blend = Blend::Additive;
+    TexturePtr texture;
+    glm::vec4 uvRect{0, 0, 1, 1};
+    // Streaks: above 0 a sprite is drawn long along its on-screen motion, by the distance it
+    // travels in this many seconds (the cell's v axis runs along the motion).
+    float stretch = 0.0f;
+    float gravity = 0.0f;  // downward pull on the particles, units per second squared
+    // Sprites are drawn this many units nearer the camera than they are (same place on screen),
+    // so an effect at a point between two bodies is not hidden by them.
+    float towardsCamera = 0.0f;
 
     void play();
     void stop();  // no new particles; living ones fade out
+    // Runs the system for dt seconds at once (update runs it for the frame time): a burst can
+    // start already spread out.
+    void advance(float dt);
     void clear();
     bool isPlaying() const { return m_playing; }
     float time() const { return m_time; }  // playback time
