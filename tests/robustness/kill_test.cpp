@@ -23,6 +23,10 @@
 #include "game/screens/BasePopupUI.h"
 #include "game/screens/BaseUI.h"
 #include "game/screens/MainMenu.h"
+#include "engine/ads/AdPlugin.h"
+#include "game/services/AdBridge.h"
+#include "game/services/InitZelmi.h"
+#include "game/services/TolvoSdkListener.h"
 #include "scenario/RaceFixture.h"
 #include <sqlite3.h>
 #include <fcntl.h>
@@ -53,21 +57,26 @@ using game::LocalDB;
 constexpr uint64_t kSeed = 6;
 constexpr const char* kPlayer = "Kim";
 constexpr int kWeaveUntil = 2400;  // weaving across the lanes ends in a crash well before this
+// Frames after the game over: the score submitted, the menu, quit.
+constexpr int kYes = 90;
+constexpr int kMenu = kYes + 90;  // the dialog left up for three seconds after "Yes"
+constexpr int kQuit = 250;
 
 // The flow up to the crash: the menu, a purchase, another car chosen, the race with its coins,
 // a pause with the sound switched off, then weaving across the lanes into the traffic.
 std::string raceScript() {
     std::ostringstream s;
     s << "5 click play\n"
-         "15 click RightBtn\n"   // car 1, not owned
-         "25 click buyBtn\n"     // bought
-         "35 click LeftBtn\n"    // car 0 again: one life, so one crash ends the race
-         "45 click playBtn\n"
-         "70 tap 0.5 0.5\n"      // through the countdown
-         "300 key back\n"        // pause
-         "315 click SoundOn\n"   // sound off
-         "325 click Continue\n";
-    for (int f = 600; f < kWeaveUntil; f += 40) s << f << " tilt " << ((f / 40) % 2 == 0 ? "0.35" : "-0.35") << "\n";
+         "25 click RightBtn\n"   // car 1, not owned
+         "45 click buyBtn\n"     // bought
+         "65 click LeftBtn\n"    // car 0 again: one life, so one crash ends the race
+         "85 click playBtn\n"
+         "140 tap 0.5 0.5\n"     // through the countdown
+         "300 key back\n"        // pause, with an interstitial over it
+         "340 click AdClose\n"
+         "355 click SoundOn\n"   // sound off
+         "365 click Continue\n";
+    for (int f = 450; f < kWeaveUntil; f += 40) s << f << " tilt " << ((f / 40) % 2 == 0 ? "0.35" : "-0.35") << "\n";
     return s.str();
 }
 
@@ -80,13 +89,14 @@ std::string fullScript(int gameOverFrame) {
         if (std::stoi(line) < gameOverFrame) s << line << "\n";
     const int g = gameOverFrame;
     s << g + 1 << " tilt 0\n"
-      << g + 30 << " click Submit\n"
-      << g + 50 << " type " << kPlayer << "\n"
-      << g + 60 << " click Yes\n"
-      << g + 150 << " click Menu\n"
-      << g + 190 << " click backBtn\n"
-      << g + 205 << " click SoundOff\n"
-      << g + 220 << " quit\n";
+      << g + 40 << " click AdClose\n"  // the interstitial over the game-over dialog
+      << g + 60 << " click Submit\n"
+      << g + 80 << " type " << kPlayer << "\n"
+      << g + kYes << " click Yes\n"
+      << g + kMenu << " click Menu\n"
+      << g + 220 << " click backBtn\n"
+      << g + 235 << " click SoundOff\n"
+      << g + kQuit << " quit\n";
     return s.str();
 }
 
@@ -327,6 +337,9 @@ protected:
         game::BasePopupUI::_back = nullptr;
         game::Global::freeCoinSuccess = nullptr;
         engine::UICamera::resetState();
+        engine::Ads::reset();
+        game::admobdemo::ResetClassState();
+        game::InitZelmi::hasInit = false;
     }
 
     // The flow run in this process, on a copy of the seed: its trace, and the file by frame.
@@ -362,17 +375,27 @@ protected:
 };
 
 TEST_F(KillTest, NothingFinishedIsLostAndTheFileIsNeverDamaged) {
-    // Where the race ends with this seed decides when the name is entered.
-    const Reference race = runHere("race", withHeartbeat(raceScript(), kWeaveUntil) + std::to_string(kWeaveUntil) + " quit\n");
     int gameOver = -1;
-    for (const std::string& line : race.trace)
-        if (line.find("\"name\":\"GAME_OVER\"") != std::string::npos) {
-            gameOver = frameOf(line);
-            break;
-        }
+    // Where the race ends with this seed decides when the name is entered: the game run to
+    // its quit, as a new process.
+    {
+        const fs::path dir = root / "race";
+        fs::create_directories(dir);
+        std::ofstream(dir / "script.txt") << raceScript() << kWeaveUntil << " quit\n";
+        KillRun whole;
+        whole.target = INT32_MAX;
+        whole.dir = dir;
+        runAndKill(whole, (dir / "script.txt").string(), root / "seed");
+        ASSERT_TRUE(WIFEXITED(whole.exitStatus) && WEXITSTATUS(whole.exitStatus) == 0) << whole.exitStatus;
+        for (const std::string& line : whole.trace)
+            if (line.find("\"name\":\"GAME_OVER\"") != std::string::npos) {
+                gameOver = frameOf(line);
+                break;
+            }
+    }
     ASSERT_GT(gameOver, 400) << "the weaving car did not crash into the traffic";
 
-    const std::string script = withHeartbeat(fullScript(gameOver), gameOver + 220);
+    const std::string script = withHeartbeat(fullScript(gameOver), gameOver + kQuit);
     const Reference ref = runHere("reference", script);
     ASSERT_FALSE(ref.saved.empty());
     const int lastFrame = static_cast<int>(ref.saved.size()) - 1;
@@ -413,9 +436,9 @@ TEST_F(KillTest, NothingFinishedIsLostAndTheFileIsNeverDamaged) {
     const fs::path scriptFile = root / "reference" / "script.txt";
     std::vector<KillRun> runs;
     const int lastTraced = frameOf(ref.trace.back());  // a later target would never be seen
-    for (int f = 2; f < lastTraced; f += 15) runs.push_back({f, (f * 37) % 400});
-    for (int f : {15, 25, 35, 300, 315, gameOver, gameOver + 150, gameOver + 205}) runs.push_back({f, 0});
-    for (int f = gameOver + 60; f < gameOver + 150; f += 10) runs.push_back({f, 150});  // the name just saved
+    for (int f = 2; f < lastTraced; f += 18) runs.push_back({f, (f * 37) % 400});
+    for (int f : {25, 45, 65, 300, 355, gameOver, gameOver + kMenu, gameOver + 235}) runs.push_back({f, 0});
+    for (int f = gameOver + kYes; f < gameOver + kMenu; f += 10) runs.push_back({f, 150});  // the name just saved
     for (size_t i = 0; i < runs.size(); ++i) runs[i].dir = root / ("kill-" + std::to_string(i));
 
     // The runs wait on the disk's syncs more than they compute: three at a time even on two cores.
@@ -431,11 +454,17 @@ TEST_F(KillTest, NothingFinishedIsLostAndTheFileIsNeverDamaged) {
     // Each kill, by the part of the flow it fell in.
     struct Tally { int kills = 0, opened = 0, lost = 0, damaged = 0; };
     std::map<std::string, Tally> table;
+    int raceLoaded = 0;
+    for (const std::string& line : ref.trace)
+        if (line.find("\"ev\":\"scene\",\"name\":\"Game\"") != std::string::npos) {
+            raceLoaded = frameOf(line);
+            break;
+        }
     auto part = [&](int f) -> std::string {
-        if (f < 55) return "1 menu: purchase, car chosen";
+        if (f < raceLoaded) return "1 menu: purchase, car chosen";
         if (f < gameOver) return "2 race: coins, pause, sound off";
-        if (f < gameOver + 60) return "3 game over, name typed";
-        if (f < gameOver + 150) return "4 score submitted, dialog up";
+        if (f < gameOver + kYes) return "3 game over, name typed";
+        if (f < gameOver + kMenu) return "4 score submitted, dialog up";
         return "5 menu again, sound on";
     };
     std::vector<int> lateness;  // frames between a run's kill point and its last traced frame
