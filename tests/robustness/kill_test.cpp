@@ -436,9 +436,15 @@ TEST_F(KillTest, NothingFinishedIsLostAndTheFileIsNeverDamaged) {
     const fs::path scriptFile = root / "reference" / "script.txt";
     std::vector<KillRun> runs;
     const int lastTraced = frameOf(ref.trace.back());  // a later target would never be seen
-    for (int f = 2; f < lastTraced; f += 18) runs.push_back({f, (f * 37) % 400});
-    for (int f : {25, 45, 65, 300, 355, gameOver, gameOver + kMenu, gameOver + 235}) runs.push_back({f, 0});
-    for (int f = gameOver + kYes; f < gameOver + kMenu; f += 10) runs.push_back({f, 150});  // the name just saved
+    auto killAt = [&runs](int frame, int delayUs) {
+        KillRun r;
+        r.target = frame;
+        r.delayUs = delayUs;
+        runs.push_back(std::move(r));
+    };
+    for (int f = 2; f < lastTraced; f += 18) killAt(f, (f * 37) % 400);
+    for (int f : {25, 45, 65, 300, 355, gameOver, gameOver + kMenu, gameOver + 235}) killAt(f, 0);
+    for (int f = gameOver + kYes; f < gameOver + kMenu; f += 10) killAt(f, 150);  // the name just saved
     for (size_t i = 0; i < runs.size(); ++i) runs[i].dir = root / ("kill-" + std::to_string(i));
 
     // The runs wait on the disk's syncs more than they compute: three at a time even on two cores.
