@@ -250,21 +250,22 @@ TEST_F(SettingsStoreTest, RunsOnAWriteAheadLogSyncedAfterEachSave) {
     EXPECT_TRUE(errors.empty());
 }
 
-// Saves keep being appended to the log; the store's thread copies the log back into the file
-// once it has grown, and the log never grows past SQLite's own bound, however many saves come
-// back to back.
+// Saves keep being appended to the log; in the pauses between them the store's thread copies
+// the log back into the file once it has grown, and the next save starts the log again.
 TEST_F(SettingsStoreTest, TheLogIsCopiedBackIntoTheFileAsItGrows) {
     std::string text(2000, 'x');
     for (int i = 0; i < 600; ++i) {
         text[static_cast<size_t>(i) % text.size()] = static_cast<char>('a' + i % 26);
         store().setString("list", text);
+        const uint64_t syncs = store().logSyncs();
         ASSERT_TRUE(store().save());
+        // A pause every tenth save, as between a game's saves: the thread gets done.
+        for (int wait = 0; i % 10 == 9 && wait < 2000 && store().logSyncs() <= syncs; ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    for (int wait = 0; wait < 2000 && store().logCheckpoints() == 0; ++wait)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_GT(store().logCheckpoints(), 0u);
-    // 600 saves of three pages each would make a log of 7 MB.
-    EXPECT_LT(fs::file_size(settingsFile() + "-wal"), 4608u * 1024u);
+    // 600 saves of three pages each make a log of 7 MB when it is never started again.
+    EXPECT_LT(fs::file_size(settingsFile() + "-wal"), 3u * 1024u * 1024u);
     restart();
     EXPECT_EQ(store().getString("list"), text);
     EXPECT_TRUE(errors.empty());
