@@ -46,7 +46,6 @@ public:
     Weather weather = Weather::Day;
     engine::Ref<engine::Node> light;  // the scene's directional light
     void onEnable() override;
-    bool wantsUpdate() const override { return false; }
 };
 
 // An inactive node "Weather_<name>" under parent (a scene root when null) with a WeatherLook.

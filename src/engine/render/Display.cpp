@@ -11,7 +11,9 @@
 #include <SDL2/SDL.h>
 #include <epoxy/gl.h>
 #include <stb/stb_image_write.h>
+#include <unistd.h>
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 
 namespace engine {
@@ -248,6 +250,23 @@ void shutdownVideo() {
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_SENSOR);
 }
 
+// A start-up benchmark times the whole process from the outside: it passes a pipe's number in
+// NITRO_FIRST_FRAME_FD and reads one line from it when the first frame has been presented. The
+// line is not logged, so a traced run is the same with or without it.
+void tellFirstFramePresented() {
+    static bool told = false;
+    if (told) return;
+    told = true;
+    const char* fd = std::getenv("NITRO_FIRST_FRAME_FD");
+    if (!fd || !*fd) return;
+    char* end = nullptr;
+    const long n = std::strtol(fd, &end, 10);
+    if (*end != '\0' || n < 0) return;
+    glFinish();  // a swap may only queue the frame (an offscreen surface); the line says it is drawn
+    const char line[] = "presented\n";
+    if (write(static_cast<int>(n), line, sizeof line - 1) < 0) Log::error("NITRO_FIRST_FRAME_FD: the line could not be written");
+}
+
 void capture() {
     State& s = st();
     if (Display::readPixels(s.shotW, s.shotH, s.shotPixels)) s.capturedShots.swap(s.pendingShots);
@@ -271,6 +290,7 @@ void DisplaySystem::render() {
     Display::renderNow();
     if (!s.pendingShots.empty()) capture();
     if (s.windowed) SDL_GL_SwapWindow(s.window);
+    tellFirstFramePresented();
 }
 
 void DisplaySystem::endFrame() {

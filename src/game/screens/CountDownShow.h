@@ -43,7 +43,6 @@ public:
     void ShowNum();
 
     void update() override;
-    bool wantsUpdate() const override { return true; }
 
 private:
     // Stops the hint's and the digits' tweens and puts the digits away, so that nothing of an
