@@ -433,6 +433,7 @@ void Game::FirstStart() {
 }
 
 void Game::InitGame() {
+    ++raceNumber;
     baseCarSpeed = Global::START_CAR_SPEED;
     cameraMove = glm::vec3(0.0f);
     crashCount = 0;
