@@ -1,4 +1,5 @@
 #include "app/Run.h"
+#include "app/NoticePainter.h"
 #include "app/Autopilot.h"
 #include "app/Replay.h"
 #include "content/Content.h"
@@ -196,6 +197,7 @@ int run(const Options& o) {
                               NITRO_GAME_VERSION + "; it may not play the same");
     }
     content::registerAll();
+    installNoticePainter();
     if (replay && !engine::SceneManager::hasScene(replay->header.scene)) {
         std::fprintf(stderr, "nitro-lanes: bad replay: %s:%d: there is no scene \"%s\"\n", o.replay.c_str(),
                      replay->header.sceneLine, replay->header.scene.c_str());
@@ -327,6 +329,9 @@ int run(const Options& o) {
         recorder.frameStart(frame, ticks);
         engine::Engine::runFrame(engine::FrameClock::seconds(ticks));
         ++frames;
+        // The trace on disk is whole up to the frame just run, so a run killed from outside
+        // leaves a trace that tells how far it got.
+        engine::Trace::flush();
         recorder.frameEnd(frame);
         sawRace = sawRace || game::Game::Instance() != nullptr;
         if (replay) {

@@ -1,11 +1,18 @@
 #include "engine/platform/SettingsStore.h"
 #include "engine/core/Log.h"
+#include "engine/core/Notices.h"
 #include "engine/platform/Paths.h"
 #include <sqlite3.h>
+#include <fcntl.h>
+#include <unistd.h>
+#include <atomic>
 #include <climits>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
+#include <thread>
 
 namespace engine {
 namespace fs = std::filesystem;
@@ -52,39 +59,236 @@ bool queryRow(sqlite3* db, const char* sql, sqlite3_stmt** out, int& rc) {
 }
 }  // namespace
 
+// Syncs the write-ahead log to disk after each save, off the game's thread: a save returns once
+// its pages are in the log (in the system's cache, where a killed process cannot lose them), and
+// this makes them survive a power cut too, a few milliseconds later. It also copies the log back
+// into the file once the log has grown (a checkpoint, which syncs both), through a connection of
+// its own, so that the game's saves do not do that work: a checkpoint that has copied the whole
+// log lets the next save start the log again from its beginning.
+struct SettingsStore::LogSyncer {
+    // Pages in the log (2 MB, some 500 saves of the gold). The first save after the log has been
+    // copied back starts it again and syncs its new header in the game's frame, so that is kept
+    // rare.
+    static constexpr int CHECKPOINT_AT = 500;
+
+    LogSyncer(std::string file, std::string log)
+        : filePath(std::move(file)), logPath(std::move(log)), owner(getpid()), thread([this] { run(); }) {}
+    ~LogSyncer() {
+        {
+            std::lock_guard<std::mutex> lock(m);
+            stop = true;
+        }
+        cv.notify_one();
+        thread.join();
+        if (checkpointer) sqlite3_close_v2(checkpointer);
+    }
+    // A forked copy of the process has no such thread (nor may it touch the thread's wait).
+    bool ours() const { return getpid() == owner; }
+    void request() {
+        if (!ours()) return;
+        {
+            std::lock_guard<std::mutex> lock(m);
+            wanted = true;
+        }
+        cv.notify_one();
+    }
+    void run() {
+        std::unique_lock<std::mutex> lock(m);
+        for (;;) {
+            cv.wait(lock, [this] { return wanted || stop; });
+            if (!wanted) return;
+            wanted = false;
+            lock.unlock();
+            const int fd = ::open(logPath.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd >= 0) {
+                ::fdatasync(fd);
+                ::close(fd);
+            }
+            if (logPages.load(std::memory_order_relaxed) > CHECKPOINT_AT) checkpoint();
+            syncs.fetch_add(1, std::memory_order_relaxed);
+            lock.lock();
+        }
+    }
+
+    // A passive checkpoint: it never waits for the game's connection, nor makes it wait.
+    void checkpoint() {
+        if (!checkpointer) {
+            // A new connection knows the file runs on a log only once it has read from it.
+            if (sqlite3_open_v2(filePath.c_str(), &checkpointer, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
+                sqlite3_exec(checkpointer, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK) {
+                sqlite3_close_v2(checkpointer);
+                checkpointer = nullptr;
+                return;
+            }
+        }
+        if (sqlite3_wal_checkpoint_v2(checkpointer, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr) == SQLITE_OK)
+            checkpoints.fetch_add(1, std::memory_order_relaxed);
+    }
+
+    const std::string filePath;
+    const std::string logPath;
+    const pid_t owner;
+    sqlite3* checkpointer = nullptr;  // used by the thread only
+    std::atomic<uint64_t> checkpoints{0};
+    std::atomic<int> logPages{0};     // in the log after the last save (SQLite tells at each commit)
+    std::mutex m;
+    std::condition_variable cv;
+    bool wanted = false;
+    bool stop = false;
+    std::atomic<uint64_t> syncs{0};
+    std::thread thread;  // last: starts once the rest is set
+};
+
+namespace {
+// Called by SQLite after each commit with the pages now in the log. It stands in for SQLite's own
+// checkpoint at 1000 pages, which is kept, as a bound, for when the thread's come too late.
+int onLogCommit(void* syncer, sqlite3* db, const char*, int pages) {
+    static_cast<std::atomic<int>*>(syncer)->store(pages, std::memory_order_relaxed);
+    if (pages >= 1000) sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    return SQLITE_OK;
+}
+}  // namespace
+
+uint64_t SettingsStore::logSyncs() const { return m_syncer ? m_syncer->syncs.load() : 0; }
+uint64_t SettingsStore::logCheckpoints() const { return m_syncer ? m_syncer->checkpoints.load() : 0; }
+
 SettingsStore::SettingsStore(std::string folder)
     : m_folder(std::move(folder)), m_path(m_folder + "/" + FILE_NAME) {
-    if (!Paths::ensureDir(m_folder)) {
-        Log::error("settings store: the data folder " + m_folder +
-                   " cannot be created; settings are kept in memory only");
-        return;
+    if (connect(true)) {
+        if (hasUnsavedChanges()) save();  // a file written anew from what the old one held
+    } else {
+        cannotSave();
     }
+}
+
+void SettingsStore::cannotSave() {
+    if (m_saveFailing) return;
+    m_saveFailing = true;
+    Log::error("settings store " + m_path + ": " + m_trouble + "; progress is kept in memory and saving is tried again at the next save");
+    Notices::post("Progress cannot be saved in " + m_folder + " (" + m_trouble + "). Playing on; saving is tried again.");
+}
+
+void SettingsStore::adopt(std::map<std::string, Entry, std::less<>>& held) {
+    // What the game holds in memory wins over the file: its unsaved writes are written next.
+    for (auto& [key, e] : held) {
+        if (!e.dirty && m_values.count(key)) continue;
+        auto& mine = m_values[key];
+        mine = std::move(e);
+        mine.dirty = true;
+    }
+    held.clear();
+    m_dirty = 0;
+    for (auto& [key, e] : m_values)
+        if (e.dirty) ++m_dirty;
+}
+
+bool SettingsStore::connect(bool starting) {
+    auto held = std::move(m_values);
+    m_values.clear();
+    auto giveUp = [&](std::string why) {
+        closeFile();
+        m_values = std::move(held);
+        m_dirty = 0;
+        for (auto& [key, e] : m_values) {
+            e.dirty = true;  // none of it is in a file
+            ++m_dirty;
+        }
+        m_trouble = std::move(why);
+        return false;
+    };
+    std::error_code folderError;
+    fs::create_directories(m_folder, folderError);
+    if (folderError) return giveUp("the data folder cannot be made: " + folderError.message());
+
     std::string error;
-    OpenResult r = openFile(error);
+    const OpenResult r = openFile(error);
+    if (r == OpenResult::Unavailable) return giveUp("the file cannot be opened: " + error);
     if (r == OpenResult::Unreadable) {
         std::string aside;
-        if (moveAside(aside)) {
-            Log::error("settings store " + m_path + " cannot be read (" + error + "); kept it as " +
-                       aside + " and starting from defaults");
-            error.clear();
-            r = openFile(error);
-            if (r != OpenResult::Ok) {
-                Log::error("settings store " + m_path + " cannot be created (" + error +
-                           "); settings are kept in memory only");
+        if (!moveAside(aside)) return giveUp("the file cannot be read (" + error + ") nor moved aside");
+        // The last good copy, made when the file last opened well, comes back in its place.
+        const std::string lastGood = m_path + LAST_GOOD_SUFFIX;
+        bool restored = false;
+        std::error_code ec;
+        if (pathExists(lastGood) && fs::copy_file(lastGood, m_path, fs::copy_options::overwrite_existing, ec)) {
+            std::string why;
+            restored = openFile(why) == OpenResult::Ok;
+            if (!restored) {
+                closeFile();
+                for (const char* suffix : {"", "-journal", "-wal", "-shm"}) fs::remove(m_path + suffix, ec);
+                Log::error("settings store " + lastGood + " cannot be read either (" + why + ")");
             }
-        } else {
-            Log::error("settings store " + m_path + " cannot be read (" + error +
-                       ") nor moved aside; settings are kept in memory only");
         }
-    } else if (r == OpenResult::Unavailable) {
-        Log::error("settings store " + m_path + " cannot be opened (" + error +
-                   "); settings are kept in memory only");
+        if (!restored) {
+            std::string why;
+            if (openFile(why) != OpenResult::Ok) return giveUp("a new file cannot be made: " + why);
+        }
+        Log::error("settings store " + m_path + " cannot be read (" + error + "); kept it as " + aside +
+                   (restored ? " and restored the last good copy " + lastGood : " and starting from defaults"));
+        Notices::post("The saved game could not be read; it is kept as " + aside + ". " +
+                      (restored ? "The last good copy is back." : "Starting anew."));
+    } else if (r == OpenResult::NeedsRewrite) {
+        // Readable, but saves would not land (or not where reads look): everything it holds goes
+        // into a new file and the old one is kept as it is.
+        auto loaded = std::move(m_values);
+        m_values.clear();
+        std::string aside;
+        if (!moveAside(aside)) {
+            for (auto& [key, e] : loaded)
+                if (!held.count(key)) held[key] = std::move(e);
+            return giveUp(error + ", and it cannot be moved aside");
+        }
+        std::string why;
+        if (openFile(why) != OpenResult::Ok) {
+            for (auto& [key, e] : loaded)
+                if (!held.count(key)) held[key] = std::move(e);
+            return giveUp("a new file cannot be made: " + why);
+        }
+        for (auto& [key, e] : loaded) e.dirty = true;
+        m_values = std::move(loaded);
+        Log::error("settings store " + m_path + ": " + error + "; kept it as " + aside + " and saving its " +
+                   std::to_string(m_values.size()) + " values in a new file");
+        Notices::post("The saved game was damaged (" + error + "); it is kept as " + aside + " and saved anew.");
     }
+    adopt(held);
+    if (starting && r == OpenResult::Ok) makeLastGood();
+    if (m_saveFailing) {
+        m_saveFailing = false;
+        Log::info("settings store " + m_path + ": the file can be used again");
+    }
+    return true;
+}
+
+bool SettingsStore::makeLastGood() {
+    const std::string target = m_path + LAST_GOOD_SUFFIX;
+    const std::string part = target + ".part";
+    std::error_code ec;
+    fs::remove(part, ec);
+    sqlite3* out = nullptr;
+    bool ok = sqlite3_open_v2(part.c_str(), &out, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK;
+    if (ok) {
+        sqlite3_backup* b = sqlite3_backup_init(out, "main", m_db, "main");
+        ok = b && sqlite3_backup_step(b, -1) == SQLITE_DONE;
+        if (b) ok = sqlite3_backup_finish(b) == SQLITE_OK && ok;
+    }
+    const std::string why = out ? sqlite3_errmsg(out) : "out of memory";
+    if (out) sqlite3_close_v2(out);
+    // Written whole under another name first: a copy cut short never replaces a good one.
+    if (ok) fs::rename(part, target, ec);
+    if (!ok || ec) {
+        fs::remove(part, ec);
+        Log::error("settings store " + target + " cannot be written (" + (ok ? ec.message() : why) + ")");
+        return false;
+    }
+    return true;
 }
 
 SettingsStore::~SettingsStore() { closeFile(); }
 
 void SettingsStore::closeFile() {
+    if (m_db) sqlite3_wal_hook(m_db, nullptr, nullptr);
+    if (m_syncer && !m_syncer->ours()) (void)m_syncer.release();  // left as it is in a forked copy
+    m_syncer.reset();  // its last sync is done; closing the file checkpoints the log, synced
     for (sqlite3_stmt** st : {&m_upsert, &m_delete, &m_begin, &m_commit, &m_clear}) {
         if (*st) sqlite3_finalize(*st);
         *st = nullptr;
@@ -198,9 +402,27 @@ SettingsStore::OpenResult SettingsStore::openFile(std::string& error) {
     if (sqlite3_prepare_v2(m_db, "SELECT key, value FROM settings", -1, &st, nullptr) != SQLITE_OK)
         return dbError(sqlite3_errcode(m_db));
     int skipped = 0;
+    // Rows come in key order, one per key, keys as text. A damaged file can break that and still
+    // pass the check: rows out of order or with a key twice (lookups then find another row than
+    // the one read, so saves land where reads do not look), or a key stored as a blob beside the
+    // text one. The first row of a key is kept, and the file is written anew.
+    int keyFaults = 0;
+    std::string previous;
+    bool first = true;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        if (sqlite3_column_type(st, 0) != SQLITE_TEXT) {
+            ++keyFaults;
+            continue;
+        }
         const char* k = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
         std::string key(k ? k : "", static_cast<size_t>(sqlite3_column_bytes(st, 0)));
+        if (!first && !(previous < key)) {
+            ++keyFaults;
+            if (m_values.count(key)) continue;
+        } else {
+            previous = key;
+        }
+        first = false;
         switch (sqlite3_column_type(st, 1)) {
         case SQLITE_INTEGER: m_values[key] = Entry{static_cast<int64_t>(sqlite3_column_int64(st, 1))}; break;
         case SQLITE_TEXT: {
@@ -217,24 +439,51 @@ SettingsStore::OpenResult SettingsStore::openFile(std::string& error) {
         Log::error("settings store " + m_path + ": ignored " + std::to_string(skipped) +
                    " entries that are neither integers nor texts");
     }
+    // SQLite opens a file it may not write (no write permission, a header that asks for a newer
+    // writer) read-only without a word, known once the file has been read; every save would fail.
+    const bool readOnly = sqlite3_db_readonly(m_db, "main") == 1;
+    if (readOnly || keyFaults) {
+        error = readOnly ? "it opens read-only"
+                         : std::to_string(keyFaults) + " of its rows are out of key order, repeat a key or have a key that is not text";
+        closeFile();
+        return OpenResult::NeedsRewrite;
+    }
 
-    // The journal. A write-ahead log with synchronous = FULL: a save appends its pages to the log
-    // and syncs that one file before it returns, so a save that returned survives a kill or a
-    // power cut, and one cut short is not in the log when the file is next opened (the values
-    // saved before it stay, whole). A rollback journal with FULL is as safe but syncs the
-    // journal, the file and the folder on every save, about three times the cost; the game saves
-    // after every player action and during races, so the cheaper safe one is used. NORMAL would
-    // skip the log's sync and could lose the last saves on a power cut, which is what saving at
-    // every action is for. Where no write-ahead log can be kept (no shared memory for its index,
-    // a read-only place) the file keeps its rollback journal, with FULL as well.
+    // The journal: a write-ahead log, with synchronous = NORMAL, the setting that matches it.
+    // A save appends its pages to the log and returns; the values saved before stay whole in
+    // the file, and a save cut short is simply not in the log when the file is next opened, so
+    // neither a kill nor a power cut can leave half a save or a damaged file. Once a save has
+    // returned its pages are in the system's cache, which a killed game cannot lose. A power cut
+    // could lose saves not yet on the disk itself, so a thread of our own syncs the log right
+    // after each save (LogSyncer): the save costs the game no wait for the disk (a sync took
+    // 0.4 to 4 ms here, more on a busy phone), and is durable milliseconds later. FULL would
+    // make every save wait for that sync in the frame; a rollback journal syncs the journal,
+    // the file and the folder on every save. Where no write-ahead log can be kept (no shared
+    // memory for its index, a read-only place) or no thread started, the file keeps its
+    // rollback journal and saves with FULL, which that journal needs to be safe.
     if (!queryRow(m_db, "PRAGMA journal_mode = WAL", &st, rc)) return dbError(rc);
     if (const unsigned char* mode = rc == SQLITE_ROW ? sqlite3_column_text(st, 0) : nullptr)
         m_journalMode = reinterpret_cast<const char*>(mode);
     finish();
-    if (m_journalMode != "wal")
+    bool logSynced = false;
+    if (m_journalMode == "wal") {
+        try {
+            m_syncer = std::make_unique<LogSyncer>(m_path, m_path + "-wal");
+            logSynced = true;
+        } catch (const std::exception& e) {
+            Log::info("settings store " + m_path + ": no thread to sync the log (" + e.what() + "); every save syncs");
+        }
+    } else {
         Log::info("settings store " + m_path + ": no write-ahead log here; saving with a " + m_journalMode + " journal");
+    }
     std::string why;
-    if (!exec("PRAGMA synchronous = FULL", why)) return fail(sqlite3_errcode(m_db), why);
+    // The game's own connection keeps a checkpoint at 1000 pages of log (about 4 MB) only as a
+    // bound: the thread's checkpoints, in the pauses between saves, come long before it. A log
+    // started again from its beginning is cut back to 1 MB.
+    if (!exec(logSynced ? "PRAGMA synchronous = NORMAL; PRAGMA journal_size_limit = 1048576" : "PRAGMA synchronous = FULL",
+              why))
+        return fail(sqlite3_errcode(m_db), why);
+    if (logSynced) sqlite3_wal_hook(m_db, onLogCommit, &m_syncer->logPages);
 
     const struct { const char* sql; sqlite3_stmt** st; } statements[] = {
         {"INSERT OR REPLACE INTO settings(key, value) VALUES(?1, ?2)", &m_upsert},
@@ -381,11 +630,8 @@ void SettingsStore::deleteAll() {
 bool SettingsStore::save() {
     if (!hasUnsavedChanges()) return true;
     const int changes = m_dirty + (m_clearPending ? 1 : 0);
-    if (!m_db) {
-        if (!m_saveFailing)
-            Log::error("settings store " + m_path + " has no usable file; " + std::to_string(changes) +
-                       " changes are kept in memory only");
-        m_saveFailing = true;
+    if (!m_db && !connect(false)) {
+        cannotSave();
         return false;
     }
     // Nothing here allocates: the statements are prepared, keys and texts are bound in place.
@@ -412,15 +658,19 @@ bool SettingsStore::save() {
         const int code = sqlite3_extended_errcode(m_db);
         std::string ignored;
         if (!sqlite3_get_autocommit(m_db)) exec("ROLLBACK", ignored);
+        const bool locked = (code & 0xFF) == SQLITE_BUSY || (code & 0xFF) == SQLITE_LOCKED;
         if (!m_saveFailing) {
-            const bool locked = (code & 0xFF) == SQLITE_BUSY || (code & 0xFF) == SQLITE_LOCKED;
             Log::error("settings store " + m_path + ": saving failed (" + error + ")" +
                        (locked ? ", another process holds the file" : "") + "; " + std::to_string(changes) +
                        " changes are kept in memory and saved at the next save");
+            // A lock is brief and ends by itself; anything else the player should know of.
+            if (!locked) Notices::post("Progress cannot be saved (" + error + "). Playing on; saving is tried again.");
         }
         // While the trouble lasts, later saves try once and do not wait for the lock.
         m_saveFailing = true;
         sqlite3_busy_timeout(m_db, 0);
+        // A file that turned read-only is opened again at the next save, which writes a new one.
+        if ((code & 0xFF) == SQLITE_READONLY) closeFile();
         return false;
     }
     for (auto it = m_values.begin(); it != m_values.end();) {
@@ -433,6 +683,8 @@ bool SettingsStore::save() {
     }
     m_dirty = 0;
     m_clearPending = false;
+    ++m_commits;
+    if (m_syncer) m_syncer->request();
     if (m_saveFailing) {
         m_saveFailing = false;
         sqlite3_busy_timeout(m_db, LOCK_WAIT_MS);
