@@ -1,10 +1,12 @@
 #include "engine/platform/SettingsStore.h"
+#include "engine/core/FreeListMemory.h"
 #include "engine/core/Log.h"
 #include "engine/core/Notices.h"
 #include "engine/platform/Paths.h"
 #include <sqlite3.h>
 #include <fcntl.h>
 #include <unistd.h>
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <cstring>
@@ -25,6 +27,31 @@ bool g_exitHookSet = false;
 bool pathExists(const std::string& p) {
     std::error_code ec;
     return fs::exists(fs::symlink_status(p, ec));
+}
+
+// SQLite's memory from free lists by size class: a save (every coin of a race brings one)
+// reuses the blocks of the last instead of allocating. Set before SQLite starts; if something
+// started it first, it keeps the C library's allocator.
+FreeListMemory& sqliteMemory() {
+    static FreeListMemory& p = *new FreeListMemory;  // never destroyed: connections may close during exit
+    return p;
+}
+void* sqliteMalloc(int n) { return sqliteMemory().allocate(static_cast<size_t>(n)); }
+void sqliteFree(void* p) { sqliteMemory().release(p); }
+void* sqliteRealloc(void* p, int n) { return sqliteMemory().resize(p, static_cast<size_t>(n)); }
+int sqliteSize(void* p) { return static_cast<int>(FreeListMemory::usableSize(p)); }
+int sqliteRoundup(int n) { return static_cast<int>(FreeListMemory::roundUp(static_cast<size_t>(std::max(n, 0)))); }
+int sqliteInit(void*) { return SQLITE_OK; }
+void sqliteShutdown(void*) {}
+
+void useSqliteMemory() {
+    static const bool done = [] {
+        sqliteMemory();
+        static const sqlite3_mem_methods methods{sqliteMalloc,  sqliteFree, sqliteRealloc, sqliteSize,
+                                                 sqliteRoundup, sqliteInit, sqliteShutdown, nullptr};
+        return sqlite3_config(SQLITE_CONFIG_MALLOC, &methods) == SQLITE_OK;
+    }();
+    (void)done;
 }
 
 // A whole decimal number, with spaces around it and a sign allowed; none for anything else.
@@ -437,6 +464,7 @@ SettingsStore::OpenResult SettingsStore::openFile(std::string& error) {
         return OpenResult::Unreadable;
     }
 
+    useSqliteMemory();
     int rc = sqlite3_open_v2(m_path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     // What went wrong decides whether the file is moved aside: a file that is merely busy
     // (another copy of the game holds it) or a folder we cannot write is left alone.
