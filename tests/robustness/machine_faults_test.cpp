@@ -6,6 +6,12 @@
 #include "engine/core/Time.h"
 #include "engine/input/Devices.h"
 #include "engine/input/Input.h"
+#include "engine/platform/Screen.h"
+#include "engine/render/Canvas2D.h"
+#include "engine/render/Display.h"
+#include "engine/ui/UIRoot.h"
+#include <SDL.h>
+#include <cmath>
 #include <array>
 #include <cstdio>
 
@@ -126,4 +132,55 @@ TEST(NoAudioDevice, TheGameRunsSilently) {
     EXPECT_NE(out.find("\"crashes\":"), std::string::npos) << out;
 }
 
+}  // namespace
+
+// The window resized to 1 x 1, to 8K, and back, in the middle of a race: every frame is drawn,
+// the interface scales with the window, and the race goes on.
+namespace {
+class WindowSizes : public racetest::RaceFixture {
+protected:
+    void SetUp() override {
+        RaceFixture::SetUp();
+        if (!engine::Display::open(engine::DisplayOptions{true, 540, 960, "window size test"}))
+            GTEST_SKIP() << "no window could be opened (SDL offscreen driver, EGL, Mesa)";
+        engine::Display::setRenderEveryFrame(true);
+    }
+    void TearDown() override {
+        engine::Display::close();
+        engine::Canvas2D::reset();
+        RaceFixture::TearDown();
+    }
+};
+
+TEST_F(WindowSizes, ARaceGoesOnAt1x1At8KAndBack) {
+    loadRace();
+    startRacing();
+    SDL_Window* window = SDL_GL_GetCurrentWindow();
+    ASSERT_NE(window, nullptr);
+    const std::pair<int, int> sizes[] = {{1, 1}, {7680, 4320}, {4320, 7680}, {540, 960}};
+    for (auto [w, h] : sizes) {
+        SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+        SDL_SetWindowSize(window, w, h);
+        const int drawnBefore = engine::Display::framesDrawn();
+        const float distance = game::Global::m_distance;
+        frames(5);
+        EXPECT_EQ(engine::Screen::width(), w);
+        EXPECT_EQ(engine::Screen::height(), h);
+        EXPECT_EQ(engine::Display::framesDrawn(), drawnBefore + 5);
+        const float scale = engine::UIRoot::scale();
+        EXPECT_TRUE(std::isfinite(scale) && scale > 0.0f) << scale;
+        EXPECT_EQ(state(), Game::ST_RUN);
+        EXPECT_GT(game::Global::m_distance, distance) << "the race drives on";
+    }
+    // Back at the first size, the frame is the race's again: not one colour.
+    std::vector<unsigned char> rgba;
+    int w = 0, h = 0;
+    ASSERT_TRUE(engine::Display::readPixels(w, h, rgba));
+    EXPECT_EQ(w, 540);
+    EXPECT_EQ(h, 960);
+    int differing = 0;
+    for (size_t i = 4; i + 3 < rgba.size(); i += 4 * 97)
+        if (rgba[i] != rgba[0] || rgba[i + 1] != rgba[1] || rgba[i + 2] != rgba[2]) ++differing;
+    EXPECT_GT(differing, 100);
+}
 }  // namespace
