@@ -17,6 +17,9 @@
 #include <memory>
 #include <string>
 #include <thread>
+#ifdef __EMSCRIPTEN__
+#include <emscripten/emscripten.h>
+#endif
 
 #ifndef NITRO_SOURCE_ASSETS
 #define NITRO_SOURCE_ASSETS "assets"
@@ -33,6 +36,55 @@ bool reachedEnd(const Options& o, int frames) {
     if (o.seconds && frames * kFrame >= *o.seconds - 1e-9) return true;
     return false;
 }
+using Clock = std::chrono::steady_clock;
+
+// One pass of the frame loop a call: false once the run has ended.
+struct Loop {
+    const Options& o;
+    bool windowed;
+    bool bounded;
+    int defaultLimit;
+    int frames = 0;
+    Clock::time_point last = Clock::now();
+
+    bool step() {
+        if (reachedEnd(o, frames)) return false;
+        if (!bounded && frames >= defaultLimit) return false;
+        if (windowed) {
+            if (engine::Display::closeRequested()) return false;
+            if (engine::Display::paused()) {  // the game does not run in the background
+                engine::Display::pumpEvents();
+#ifndef __EMSCRIPTEN__
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+#endif
+                last = Clock::now();
+                return true;
+            }
+        }
+#ifdef __EMSCRIPTEN__
+        // The browser calls at its display's rate; frames run at the game's target rate.
+        if (windowed && engine::Time::targetFrameRate() > 0) {
+            const double since = std::chrono::duration<double>(Clock::now() - last).count();
+            if (since < 1.0 / engine::Time::targetFrameRate() - 0.004) return true;
+        }
+#endif
+        // Screenshots of frame N are asked for just before frame N runs.
+        for (const auto& shot : o.screenshots)
+            if (shot.frame == frames + 1 && engine::Display::isOpen()) engine::Display::requestScreenshot(shot.file);
+        double dt = kFrame;
+        if (windowed) {
+            const Clock::time_point now = Clock::now();
+            dt = std::chrono::duration<double>(now - last).count();
+            last = now;
+        }
+        engine::Engine::runFrame(dt);
+        ++frames;
+#ifndef __EMSCRIPTEN__
+        if (windowed) engine::Display::waitForNextFrame(engine::Time::targetFrameRate());
+#endif
+        return true;
+    }
+};
 }  // namespace
 
 int run(const Options& o) {
@@ -95,32 +147,28 @@ int run(const Options& o) {
             engine::Log::info("headless run without --frames or --seconds: stopping after 60 s of frame time");
         }
     }
-    using Clock = std::chrono::steady_clock;
-    Clock::time_point last = Clock::now();
-    while (!reachedEnd(o, frames)) {
-        if (!bounded && frames >= defaultLimit) break;
-        if (windowed) {
-            if (engine::Display::closeRequested()) break;
-            if (engine::Display::paused()) {  // the game does not run in the background
-                engine::Display::pumpEvents();
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-                last = Clock::now();
-                continue;
-            }
-        }
-        // Screenshots of frame N are asked for just before frame N runs.
-        for (const auto& shot : o.screenshots)
-            if (shot.frame == frames + 1 && engine::Display::isOpen()) engine::Display::requestScreenshot(shot.file);
-        double dt = kFrame;
-        if (windowed) {
-            const Clock::time_point now = Clock::now();
-            dt = std::chrono::duration<double>(now - last).count();
-            last = now;
-        }
-        engine::Engine::runFrame(dt);
-        ++frames;
-        if (windowed) engine::Display::waitForNextFrame(engine::Time::targetFrameRate());
+#ifdef __EMSCRIPTEN__
+    if (windowed) {
+        // In a browser the page's animation frames drive the loop and the run never returns: what
+        // the frames use moves off this stack, which the browser's loop unwinds.
+        struct Kept {
+            Options o;
+            std::optional<engine::Script> script;
+            std::unique_ptr<Autopilot> autopilot;
+            std::optional<Loop> loop;
+        };
+        auto* kept = new Kept{o, std::move(script), std::move(autopilot), std::nullopt};
+        engine::Engine::setScript(kept->script ? &*kept->script : nullptr);
+        kept->loop.emplace(Loop{kept->o, windowed, bounded, defaultLimit});
+        emscripten_set_main_loop_arg([](void* l) {
+            if (!static_cast<Loop*>(l)->step()) emscripten_cancel_main_loop();
+        }, &*kept->loop, 0, 1);
     }
+#endif
+    Loop loop{o, windowed, bounded, defaultLimit};
+    while (loop.step()) {
+    }
+    frames = loop.frames;
 
     // A screenshot of a frame the run never reached is said, not silently skipped.
     for (const auto& shot : o.screenshots)

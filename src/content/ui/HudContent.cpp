@@ -12,7 +12,6 @@ using engine::UIAnchor;
 using engine::UILabel;
 using Side = engine::UIAnchor::Side;
 using Align = engine::UILabel::Alignment;
-namespace ui = content::ui;
 
 namespace {
 

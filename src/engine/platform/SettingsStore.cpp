@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
+#ifdef __EMSCRIPTEN__
+#include <emscripten/emscripten.h>
+#endif
 
 namespace engine {
 namespace fs = std::filesystem;
@@ -308,6 +311,10 @@ bool SettingsStore::save() {
     }
     m_pending.clear();
     m_clearPending = false;
+#ifdef __EMSCRIPTEN__
+    // In a browser the file lives in memory over the page's persistent storage: write it back.
+    EM_ASM({ if (Module["nitroPersist"]) Module["nitroPersist"](); });
+#endif
     return true;
 }
 

@@ -124,6 +124,7 @@ private:
     glm::vec3 m_lightDir{0.0f, 1.0f, 0.0f};  // towards the light
     glm::vec3 m_lightColor{0.0f};
     uint32_t m_whiteTexture = 0;
+    std::vector<uint8_t> m_expanded;  // alpha texels widened to RGBA where GL has no swizzle (WebGL 2)
 };
 
 }  // namespace engine::gl
