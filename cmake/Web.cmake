@@ -45,7 +45,7 @@ nitro_web_lib(PkgConfig::SQLITE3 "${NITRO_WEB_PREFIX}/include")
 target_link_libraries(PkgConfig::SQLITE3 INTERFACE "${NITRO_WEB_PREFIX}/lib/libsqlite3.a")
 add_library(Threads::Threads INTERFACE IMPORTED GLOBAL)
 
-set(NITRO_WEB_COMMON_LINK -sUSE_SDL=0 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB -sSTACK_SIZE=1MB
+set(NITRO_WEB_COMMON_LINK -sUSE_SDL=0 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB
     -sMINIFY_HTML=0)
 
 # The page (build-web/index.html, nitro-lanes.js, .wasm, .data) and the headless Node build
@@ -55,7 +55,7 @@ function(nitro_web_targets)
   set_target_properties(nitro-lanes PROPERTIES SUFFIX ".js")
   set(fonts)
   foreach(f DejaVuSans.ttf DejaVuSans-Bold.ttf)
-    list(APPEND fonts --preload-file "/usr/share/fonts/truetype/dejavu/${f}@/usr/share/fonts/truetype/dejavu/${f}")
+    list(APPEND fonts "SHELL:--preload-file /usr/share/fonts/truetype/dejavu/${f}@/usr/share/fonts/truetype/dejavu/${f}")
   endforeach()
   target_link_options(nitro-lanes PRIVATE ${NITRO_WEB_COMMON_LINK}
     -sENVIRONMENT=web -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -lidbfs.js
@@ -64,9 +64,12 @@ function(nitro_web_targets)
     -sEXPORTED_RUNTIME_METHODS=[ccall,FS,IDBFS,ENV] -sEXPORTED_FUNCTIONS=[_main,_nitro_web_steer]
   )
   set_property(TARGET nitro-lanes APPEND PROPERTY LINK_DEPENDS "${web}/pre.js")
-  add_custom_command(TARGET nitro-lanes POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -E copy "${web}/index.html" "${CMAKE_BINARY_DIR}/index.html"
-    COMMAND ${CMAKE_COMMAND} -E copy "${web}/page.js" "${CMAKE_BINARY_DIR}/page.js")
+  foreach(f index.html page.js)
+    add_custom_command(OUTPUT "${CMAKE_BINARY_DIR}/${f}"
+      COMMAND ${CMAKE_COMMAND} -E copy "${web}/${f}" "${CMAKE_BINARY_DIR}/${f}" DEPENDS "${web}/${f}")
+    list(APPEND page_files "${CMAKE_BINARY_DIR}/${f}")
+  endforeach()
+  add_custom_target(web-page ALL DEPENDS ${page_files})
 
   add_executable(nitro-lanes-node ${CMAKE_SOURCE_DIR}/src/app/main.cpp)
   target_link_libraries(nitro-lanes-node PRIVATE nl_app)

@@ -72,9 +72,14 @@
   window.addEventListener('pointerdown', firstTap, true);
 
   // ---- the module ---------------------------------------------------------------------------
+  // Test runs: ?seed=N fixes the random source, ?trace writes the event trace to /trace.jsonl.
+  const args = [];
+  const query = new URLSearchParams(location.search);
+  if (/^[0-9]{1,18}$/.test(query.get('seed') || '')) args.push('--seed', query.get('seed'));
+  if (query.has('trace')) args.push('--trace', '/trace.jsonl');
   window.Module = {
     canvas: canvas,
-    arguments: [],
+    arguments: args,
     print: (t) => console.log(t),
     printErr: (t) => console.warn(t),
     showNotice: showNotice,
