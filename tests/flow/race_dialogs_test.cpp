@@ -326,6 +326,50 @@ TEST_F(RaceLeave, MenuGoesThroughTheLoadingScreenToTheMenuScene) {
     EXPECT_EQ(flowErrors(), std::vector<std::string>{});
 }
 
+// After "Menu" the old race has no screen on show: the back key on the loading screen reaches
+// neither its pause (no interstitial, no PAUSE_GAME) nor its countdown (no START_GAME), and a
+// tap does not go on with the countdown.
+TEST_F(RaceLeave, TheBackKeyOnTheLoadingScreenDoesNothing) {
+    enum class From { GameOver, PausedRace, PausedCountdown };
+    const std::pair<From, const char*> cases[] = {
+        {From::GameOver, "game over"},
+        {From::PausedRace, "race paused by the back key"},
+        {From::PausedCountdown, "countdown paused by the HUD's button"},
+    };
+    for (const auto& [from, what] : cases) {
+        SCOPED_TRACE(what);
+        loadRace();
+        if (from == From::PausedCountdown) {
+            waitForHint();
+            act("click PauseBtn");
+        } else {
+            tapThroughCountdown();
+            if (from == From::GameOver) crashToGameOver(300);
+            else act("key back");
+        }
+        frames(10);  // the pause dialog's buttons slide in
+        ASSERT_TRUE(shown("DlgPause") || shown("DlgOver"));
+        act("click Menu");
+        ASSERT_TRUE(shown("Loading"));
+        const int leftAt = static_cast<int>(engine::Time::frameCount());
+        for (int i = 0; i < 3; ++i) {
+            act("key back");
+            act("tap 0.5 0.5");  // nor does a tap go on with the countdown
+        }
+        EXPECT_FALSE(countDown()->enabled() || countDown()->isTouchToGo);
+        ASSERT_TRUE(runUntil([] { return engine::SceneManager::activeSceneName() == "Menu"; }, 20));
+        for (auto& j : traceEvents("notify"))
+            if (j["f"].get<int>() > leftAt) {
+                EXPECT_NE(j.value("name", ""), "PAUSE_GAME");
+                EXPECT_NE(j.value("name", ""), "START_GAME");
+                EXPECT_FALSE(j.value("name", "") == "PLAY_SOUND" && j["body"] == START_SOUND);
+            }
+        for (auto& j : traceEvents("log"))
+            if (j["f"].get<int>() > leftAt) EXPECT_NE(j.value("msg", ""), "show inter");
+        EXPECT_EQ(flowErrors(), std::vector<std::string>{});
+    }
+}
+
 TEST_F(RaceLeave, TheMenuPlaceholderPlaysTheRaceAgain) {
     engine::SceneManager::registerScene("FlowMenu", content::buildMenuScene);
     ASSERT_TRUE(engine::SceneManager::loadSceneNow("FlowMenu"));

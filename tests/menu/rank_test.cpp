@@ -55,9 +55,14 @@ TEST_F(RankScreen, AnEmptyListHidesEveryRowAndAFullOneFillsThemAll) {
     loadMenu();
     click("rank");
     EXPECT_EQ(rowsOnScreen(), std::vector<std::string>{});
+    engine::Node* note = rank()->node()->find(RankDlg::EMPTY_NOTE);
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->activeInHierarchy());
+    EXPECT_EQ(note->getComponent<engine::UILabel>()->text(), "No scores yet");
     act("key back");
     for (int i = 0; i < 25; ++i) LocalDB::addScore("P" + std::to_string(i), 100 * i);
     click("rank");
+    EXPECT_FALSE(note->activeInHierarchy());
     const std::vector<std::string> rows = rowsOnScreen();
     ASSERT_EQ(rows.size(), static_cast<size_t>(game::Global::MAX_RANK_SIZE));
     EXPECT_EQ(rows.front(), "1 P24 2400");

@@ -5,6 +5,8 @@
 #include <climits>
 #include <csignal>
 #include <functional>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using engine::SettingsStore;
@@ -211,4 +213,107 @@ TEST_F(SettingsStoreTest, WithoutAUsableFolderSettingsLiveInMemory) {
     EXPECT_FALSE(store().save());
     EXPECT_EQ(errors.size(), 1u);
     EXPECT_TRUE(store().hasUnsavedChanges());
+}
+
+TEST_F(SettingsStoreTest, RunsOnAWriteAheadLog) {
+    store().setInt("a", 1);
+    ASSERT_TRUE(store().save());
+    EXPECT_EQ(store().journalMode(), "wal");
+    // The mode is kept in the file: bytes 18 and 19 of its header read 2 for a write-ahead log.
+    SettingsStore::shutdown();
+    const std::string header = readFile(settingsFile()).substr(0, 20);
+    ASSERT_EQ(header.size(), 20u);
+    EXPECT_EQ(header[18], 2);
+    EXPECT_EQ(header[19], 2);
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(SettingsStoreTest, OnlyRealChangesArePending) {
+    struct Case { const char* what; std::function<void()> write; bool pending; const char* afterRestart; };
+    const Case cases[] = {
+        {"the same integer", [] { store().setInt("n", 5); }, false, "x/5"},
+        {"the same text", [] { store().setString("t", "x"); }, false, "x/5"},
+        {"another integer", [] { store().setInt("n", 6); }, true, "x/6"},
+        {"the integer as text", [] { store().setString("n", "5"); }, true, "x/-1"},
+        {"a delete of a missing key", [] { store().deleteKey("missing"); }, false, "x/5"},
+        {"a delete", [] { store().deleteKey("t"); }, true, "-/5"},
+        {"a delete, then the old value again", [] { store().deleteKey("t"); store().setString("t", "x"); }, true, "x/5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        store().setInt("n", 5);
+        store().setString("t", "x");
+        ASSERT_TRUE(store().save());
+        c.write();
+        EXPECT_EQ(store().hasUnsavedChanges(), c.pending);
+        EXPECT_EQ(store().isUnsaved("n") || store().isUnsaved("t"), c.pending);
+        ASSERT_TRUE(store().save());
+        EXPECT_FALSE(store().hasUnsavedChanges());
+        restart();  // what was saved is what reads saw
+        EXPECT_EQ(store().getString("t", "-") + "/" + std::to_string(store().getInt("n", -1)), c.afterRestart);
+    }
+    EXPECT_TRUE(errors.empty());
+}
+
+// Another process holds the file locked for a while: saves fail with one error line, the
+// writes wait in memory, and the first save after the lock is gone writes them all.
+TEST_F(SettingsStoreTest, AFileLockedByAnotherProcessIsSavedOnceItIsFree) {
+    store().setInt(".gold", 10);
+    ASSERT_TRUE(store().save());
+    int locked[2], release[2];
+    ASSERT_EQ(pipe(locked), 0);
+    ASSERT_EQ(pipe(release), 0);
+    const std::string file = settingsFile();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        sqlite3* db = nullptr;
+        char c = 0;
+        const bool ok = sqlite3_open(file.c_str(), &db) == SQLITE_OK &&
+                        sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
+        c = ok ? 'L' : 'E';
+        if (write(locked[1], &c, 1) != 1) _exit(2);
+        if (read(release[0], &c, 1) != 1) _exit(3);
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        _exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(read(locked[0], &c, 1), 1);
+    ASSERT_EQ(c, 'L') << "the other process could not lock the file";
+
+    errors.clear();
+    store().setInt(".gold", 20);
+    EXPECT_FALSE(store().save());
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("another process holds the file"), std::string::npos) << errors[0];
+    store().setInt(".gold", 30);
+    store().setString("name", "Ann");
+    EXPECT_FALSE(store().save());
+    EXPECT_EQ(errors.size(), 1u) << "one error line while the lock lasts";
+    EXPECT_EQ(store().getInt(".gold"), 30) << "the game goes on with what it has in memory";
+
+    c = 'R';
+    ASSERT_EQ(write(release[1], &c, 1), 1);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    for (int fd : {locked[0], locked[1], release[0], release[1]}) close(fd);
+
+    EXPECT_TRUE(store().save());
+    EXPECT_EQ(errors.size(), 1u);
+    restart();
+    EXPECT_EQ(store().getInt(".gold"), 30);
+    EXPECT_EQ(store().getString("name"), "Ann");
+
+    // A later lock is reported again.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    store().setInt(".gold", 40);
+    EXPECT_FALSE(store().save());
+    EXPECT_EQ(errors.size(), 2u);
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_TRUE(store().save());
 }

@@ -117,6 +117,64 @@ TEST_F(Driving, TheCruisingSpeedStepsOnceAtThirtySecondsOfRaceClock) {
     EXPECT_FLOAT_EQ(game()->baseCarSpeed.z, 80.0f);
 }
 
+// Every car closes in on a new cruising speed without stepping past it and then holds it: the
+// speed, the HUD's figure and the once-a-second race lines all show it from 2 s on, frame after
+// frame. From below it is the 30-second step of the cruising speed; from above, a speed left over
+// the cruising speed (as the drive-in after a crash can leave it) in the same state.
+struct SettleCase {
+    int car;
+    bool fromAbove;
+};
+
+class Settling : public Driving, public ::testing::WithParamInterface<SettleCase> {};
+
+TEST_P(Settling, EndsExactlyOnTheCruisingSpeedWithinTwoSeconds) {
+    const SettleCase c = GetParam();
+    startQuietRace(c.car);
+    frames(3 * 30);  // past the HUD's 2 s run-up of the speed figure at the start
+    ASSERT_EQ(speedState(), SpeedState::NORMAL);
+    float target = 70.0f;
+    if (c.fromAbove) {
+        Game::_moveSpeed.z = 82.7f;
+    } else {
+        game()->gameTime = 29.9f;
+        ASSERT_TRUE(runUntil([] { return game()->baseCarSpeed.z == 80.0f; }, 10));
+        target = 80.0f;
+    }
+    const size_t linesBefore = traceEvents("race").size();
+    float last = speed();
+    for (int frame = 1; frame <= 6 * 30; ++frame) {
+        frames(1);
+        ASSERT_EQ(speedState(), SpeedState::NORMAL);
+        // Each step moves towards the cruising speed and never beyond it.
+        if (c.fromAbove) {
+            ASSERT_GE(speed(), target) << "frame " << frame;
+            ASSERT_LE(speed(), last) << "frame " << frame;
+        } else {
+            ASSERT_LE(speed(), target) << "frame " << frame;
+            ASSERT_GE(speed(), last) << "frame " << frame;
+        }
+        last = speed();
+        if (frame < 2 * 30) continue;
+        ASSERT_EQ(speed(), target) << "frame " << frame;
+        ASSERT_EQ(ui()->speed(), target) << "frame " << frame;
+        ASSERT_EQ(ui()->speedTxt->text(), std::to_string(static_cast<int>(target))) << "frame " << frame;
+    }
+    const auto lines = traceEvents("race");
+    ASSERT_GE(lines.size(), linesBefore + 5);
+    for (size_t i = linesBefore + 2; i < lines.size(); ++i)
+        EXPECT_EQ(lines[i]["speed"].get<double>(), target) << lines[i].dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryCar, Settling,
+                         ::testing::Values(SettleCase{0, false}, SettleCase{1, false}, SettleCase{2, false},
+                                           SettleCase{3, false}, SettleCase{0, true}, SettleCase{1, true},
+                                           SettleCase{2, true}, SettleCase{3, true}),
+                         [](const auto& info) {
+                             return "Car" + std::to_string(info.param.car) +
+                                    (info.param.fromAbove ? "FromAbove" : "FromBelow");
+                         });
+
 TEST_F(Driving, ASpeedPadForcesTwoSecondsOfBoost) {
     startQuietRace(0);
     engine::Node* pad = padUnderCar();

@@ -83,7 +83,10 @@ void buildPause(Node* layer) {
 void resultRow(Node* panel, float y, const char* caption, const char* valueName, const glm::vec4& valueColor) {
     text(panel, std::string(valueName) + "Caption", glm::vec2(-240.0f, y), caption, 38.0f, colors::DIM_TEXT, 2,
          engine::UILabel::Alignment::Left);
-    text(panel, valueName, glm::vec2(240.0f, y), "0", 48.0f, valueColor, 2, engine::UILabel::Alignment::Right);
+    engine::UILabel* value =
+        text(panel, valueName, glm::vec2(240.0f, y), "0", 48.0f, valueColor, 2, engine::UILabel::Alignment::Right);
+    value->setWidth(270.0f);  // from the caption's end to the panel's edge
+    value->minFontSize = 22.0f;
 }
 
 void buildOver(Node* layer) {
@@ -104,7 +107,9 @@ void buildOver(Node* layer) {
     text(names, "Title", glm::vec2(0.0f, 205.0f), "NEW SCORE", 66.0f, colors::ACCENT);
     Node* yours = group(names, "YOUscore", glm::vec2(0.0f, 100.0f));
     text(yours, "Caption", glm::vec2(0.0f, 30.0f), "YOUR SCORE", 32.0f, colors::DIM_TEXT);
-    text(yours, "Score", glm::vec2(0.0f, -25.0f), "0", 58.0f, colors::TEXT);
+    engine::UILabel* yourScore = text(yours, "Score", glm::vec2(0.0f, -25.0f), "0", 58.0f, colors::TEXT);
+    yourScore->setWidth(540.0f);
+    yourScore->minFontSize = 26.0f;
     text(names, "NameCaption", glm::vec2(0.0f, -5.0f), "YOUR NAME", 32.0f, colors::DIM_TEXT);
     engine::UISprite* field = box(names, "EnterName", glm::vec2(0.0f, -75.0f), glm::vec2(480.0f, 96.0f),
                                   colors::INSET, 22.0f, 1);
@@ -115,6 +120,8 @@ void buildOver(Node* layer) {
     start->dialog = dlg;
     auto* input = fieldNode->addComponent<engine::UIInput>();
     input->label = text(fieldNode, "Text", glm::vec2(0.0f), "", 46.0f, colors::TEXT, 3);
+    input->label->setWidth(440.0f);  // inside the field's rounded ends
+    input->label->minFontSize = 22.0f;
     button(names, "Yes", glm::vec2(-130.0f, -200.0f), glm::vec2(230.0f, 100.0f), colors::GREEN, "YES", 46.0f, click);
     button(names, "No", glm::vec2(130.0f, -200.0f), glm::vec2(230.0f, 100.0f), colors::RED, "NO", 46.0f, click);
     names->setActive(false);

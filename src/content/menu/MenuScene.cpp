@@ -20,6 +20,7 @@
 #include "engine/scene/Node.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/UI.h"
+#include "game/behaviours/BrascScrollPanel.h"
 #include "game/behaviours/DragRotate.h"
 #include "game/behaviours/UIEventTrigger.h"
 #include "game/screens/AdToolDlg.h"
@@ -83,6 +84,13 @@ UILabel* text(Node* parent, const std::string& name, float x, float y, const std
     ui::UINode n(group(parent, name, x, y));
     n.label(value, size, color, align, D_TEXT).outline(glm::vec4(0.0f, 0.0f, 0.0f, 0.85f), size >= 60.0f ? 3.0f : 2.0f);
     return n.labelWidget();
+}
+
+// Player data in a label of this width: shrinks down to minSize, then is cut with an ellipsis.
+UILabel* fitTo(UILabel* l, float width, float minSize) {
+    l->setWidth(width);
+    l->minFontSize = minSize;
+    return l;
 }
 
 UISprite* box(Node* parent, const std::string& name, float x, float y, float w, float h, const glm::vec4& color,
@@ -271,6 +279,7 @@ void buildHelp(Node* layer) {
 // ---- Rank ---------------------------------------------------------------------------------
 
 constexpr float RANK_ROW_HEIGHT = 44.0f;
+constexpr float RANK_COLUMN_HEIGHT = 836.0f;  // 19 rows fit above the back button
 
 void buildRank(Node* layer) {
     Node* n = group(layer, "RankDlg");
@@ -297,10 +306,23 @@ void buildRank(Node* layer) {
         if (i % 2 == 1) box(row, "Stripe", 0.0f, 0.0f, 620.0f, RANK_ROW_HEIGHT - 4.0f, palette::ROW, 10.0f, D_PANEL + 1);
         const glm::vec4 place = i == 1 ? palette::GOLD : (i <= 3 ? glm::vec4(0.85f, 0.88f, 0.95f, 1.0f) : palette::DIM);
         text(row, "idx", -250.0f, 0.0f, "", 32.0f, place);
-        text(row, "namefield", -190.0f, 0.0f, "", 32.0f, palette::TEXT, Align::Left);
-        text(row, "score", 280.0f, 0.0f, "", 32.0f, palette::GOLD, Align::Right);
+        // A name of 16 wide letters and a long score stay in their columns.
+        fitTo(text(row, "namefield", -190.0f, 0.0f, "", 32.0f, palette::TEXT, Align::Left), 300.0f, 18.0f);
+        fitTo(text(row, "score", 280.0f, 0.0f, "", 32.0f, palette::GOLD, Align::Right), 160.0f, 18.0f);
     }
     container->Reposition();
+    // The column can be dragged up and down and flicked; it springs back inside the rows shown.
+    // The pressable area runs from the top of the column down to the back button.
+    auto* area = drag->addComponent<engine::UICollider>();
+    area->setSize(glm::vec3(620.0f, RANK_COLUMN_HEIGHT, 0.0f));
+    area->setCenter(glm::vec3(0.0f, (RANK_ROW_HEIGHT - RANK_COLUMN_HEIGHT) * 0.5f, 0.0f));
+    auto* scroll = drag->addComponent<game::BrascScrollPanel>();
+    scroll->ScrollContent = items;
+    scroll->ScrollType = game::BrascScrollPanel::SCROLL_STYLE::VERTICAL;
+    scroll->activeArea = glm::vec2(620.0f, RANK_COLUMN_HEIGHT);
+    scroll->mouseEnabled = true;
+    UILabel* none = text(n, game::RankDlg::EMPTY_NOTE, 0.0f, 300.0f, "No scores yet", 44.0f, palette::DIM);
+    none->node()->setActive(false);
 
     textButton<game::RankDlg>(n, "backBtn", 0.0f, -500.0f, 320.0f, 100.0f, palette::BLUE, "BACK", 50.0f, rank,
                               &game::RankDlg::OnClick);
@@ -353,7 +375,7 @@ void buildSelectCar(Node* layer, Node* showCars) {
     ui::UINode coin(group(goldPanel, "Coin", -82.0f, 0.0f));
     coin.image(ui::icon(ui::Icon::Coin), D_FACE);
     coin.sprite()->setSize(52.0f, 52.0f);
-    text(goldPanel, "gold", -46.0f, 0.0f, "0", 40.0f, palette::GOLD, Align::Left);
+    fitTo(text(goldPanel, "gold", -46.0f, 0.0f, "0", 40.0f, palette::GOLD, Align::Left), 150.0f, 20.0f);
 
     // The car's name and class.
     dlg->carName = text(n, "CarName", 0.0f, 450.0f, "", 70.0f, palette::TEXT);

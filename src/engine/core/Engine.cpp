@@ -44,6 +44,7 @@ void Engine::runFrame(double realDelta) {
     Input::beginFrame();
     for (size_t i = 0; i < s_systems.size(); ++i) s_systems[i]->input();
     if (s_script && s_script->apply(Time::frameCount())) s_quit = true;
+    if (s_inputObserver) s_inputObserver->inputComplete();
     Input::dispatchControlActions();
 
     World::runStarts();
@@ -64,6 +65,7 @@ void Engine::reset() {
     Input::reset();
     Time::reset();
     s_script = nullptr;
+    s_inputObserver = nullptr;
     s_quit = false;
     s_physicsAccumulator = 0;
 }

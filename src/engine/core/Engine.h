@@ -21,11 +21,20 @@ public:
     virtual void endFrame() {}      // after deferred destruction
 };
 
+// Sees the frame's input once it is complete (devices, systems and the script have written it,
+// the control actions are still queued): the replay recorder.
+class InputObserver {
+public:
+    virtual ~InputObserver() = default;
+    virtual void inputComplete() = 0;
+};
+
 class Engine {
 public:
     static void addSystem(EngineSystem* s);
     static void removeSystem(EngineSystem* s);
     static void setScript(Script* script) { s_script = script; }
+    static void setInputObserver(InputObserver* o) { s_inputObserver = o; }
 
     static void runFrame(double realDelta);
     static bool inFrame() { return s_inFrame; }
@@ -39,6 +48,7 @@ public:
 private:
     static inline std::vector<EngineSystem*> s_systems;
     static inline Script* s_script = nullptr;
+    static inline InputObserver* s_inputObserver = nullptr;
     static inline bool s_quit = false;
     static inline bool s_inFrame = false;
     static inline double s_physicsAccumulator = 0;

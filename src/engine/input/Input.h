@@ -30,6 +30,7 @@ public:
     // Devices and scripts set a key's state; a press and release in one frame still counts as down.
     static void setKey(Key k, bool down);
     static void pressKeyOnce(Key k);  // down for this frame only
+    static bool keyPressedOnce(Key k) { return s_onceKeys[idx(k)]; }
 
     // Pointer in window pixels, origin at the top-left; primary button or touch.
     static glm::vec2 pointerPosition() { return s_pointer; }
@@ -39,6 +40,7 @@ public:
     static bool pointerUp() { return (!s_pointerDown && s_prevPointerDown) || s_tapThisFrame; }
     static void setPointerButton(bool down) { s_pointerDown = down; }
     static void tap(const glm::vec2& pixels);  // pressed and released within this frame
+    static bool tappedThisFrame() { return s_tapThisFrame; }
 
     // Text typed this frame into the focused text input.
     static const std::string& typedText() { return s_typed; }
@@ -49,6 +51,7 @@ public:
     static void setControlHandler(ControlHandler h) { s_controlHandler = std::move(h); }
     static void queueControlAction(ControlAction a) { s_actions.push_back(std::move(a)); }
     static void dispatchControlActions();
+    static const std::vector<ControlAction>& pendingControlActions() { return s_actions; }
 
     // Called by the frame loop before this frame's devices and scripts are read.
     static void beginFrame();

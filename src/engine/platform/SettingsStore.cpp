@@ -64,11 +64,13 @@ SettingsStore::SettingsStore(std::string folder)
 SettingsStore::~SettingsStore() { closeFile(); }
 
 void SettingsStore::closeFile() {
-    if (m_upsert) sqlite3_finalize(m_upsert);
-    if (m_delete) sqlite3_finalize(m_delete);
-    m_upsert = m_delete = nullptr;
+    for (sqlite3_stmt** st : {&m_upsert, &m_delete, &m_begin, &m_commit, &m_clear}) {
+        if (*st) sqlite3_finalize(*st);
+        *st = nullptr;
+    }
     if (m_db) sqlite3_close_v2(m_db);
     m_db = nullptr;
+    m_journalMode.clear();
 }
 
 bool SettingsStore::exec(const char* sql, std::string& error) {
@@ -80,6 +82,17 @@ bool SettingsStore::exec(const char* sql, std::string& error) {
         return false;
     }
     return true;
+}
+
+bool SettingsStore::step(sqlite3_stmt* st, std::string& error) {
+    const int rc = sqlite3_step(st);
+    if (rc == SQLITE_DONE || rc == SQLITE_ROW) {
+        sqlite3_reset(st);
+        return true;
+    }
+    error = sqlite3_errmsg(m_db);
+    sqlite3_reset(st);
+    return false;
 }
 
 SettingsStore::OpenResult SettingsStore::openFile(std::string& error) {
@@ -104,7 +117,7 @@ SettingsStore::OpenResult SettingsStore::openFile(std::string& error) {
         return OpenResult::Unreadable;
     };
     if (rc != SQLITE_OK) return fail(rc, m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc));
-    sqlite3_busy_timeout(m_db, 2000);
+    sqlite3_busy_timeout(m_db, LOCK_WAIT_MS);
 
     sqlite3_stmt* st = nullptr;
     auto finish = [&] { sqlite3_finalize(st); st = nullptr; };
@@ -168,10 +181,10 @@ SettingsStore::OpenResult SettingsStore::openFile(std::string& error) {
         const char* k = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
         std::string key(k ? k : "", static_cast<size_t>(sqlite3_column_bytes(st, 0)));
         switch (sqlite3_column_type(st, 1)) {
-        case SQLITE_INTEGER: m_values[key] = static_cast<int64_t>(sqlite3_column_int64(st, 1)); break;
+        case SQLITE_INTEGER: m_values[key] = Entry{static_cast<int64_t>(sqlite3_column_int64(st, 1))}; break;
         case SQLITE_TEXT: {
             const char* t = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
-            m_values[key] = std::string(t ? t : "", static_cast<size_t>(sqlite3_column_bytes(st, 1)));
+            m_values[key] = Entry{std::string(t ? t : "", static_cast<size_t>(sqlite3_column_bytes(st, 1)))};
             break;
         }
         default: ++skipped; break;
@@ -184,11 +197,33 @@ SettingsStore::OpenResult SettingsStore::openFile(std::string& error) {
                    " entries that are neither integers nor texts");
     }
 
-    if (sqlite3_prepare_v2(m_db, "INSERT OR REPLACE INTO settings(key, value) VALUES(?1, ?2)", -1,
-                           &m_upsert, nullptr) != SQLITE_OK ||
-        sqlite3_prepare_v2(m_db, "DELETE FROM settings WHERE key = ?1", -1, &m_delete, nullptr) != SQLITE_OK) {
-        return dbError(sqlite3_errcode(m_db));
-    }
+    // The journal. A write-ahead log with synchronous = FULL: a save appends its pages to the log
+    // and syncs that one file before it returns, so a save that returned survives a kill or a
+    // power cut, and one cut short is not in the log when the file is next opened (the values
+    // saved before it stay, whole). A rollback journal with FULL is as safe but syncs the
+    // journal, the file and the folder on every save, about three times the cost; the game saves
+    // after every player action and during races, so the cheaper safe one is used. NORMAL would
+    // skip the log's sync and could lose the last saves on a power cut, which is what saving at
+    // every action is for. Where no write-ahead log can be kept (no shared memory for its index,
+    // a read-only place) the file keeps its rollback journal, with FULL as well.
+    if (!queryRow(m_db, "PRAGMA journal_mode = WAL", &st, rc)) return dbError(rc);
+    if (const unsigned char* mode = rc == SQLITE_ROW ? sqlite3_column_text(st, 0) : nullptr)
+        m_journalMode = reinterpret_cast<const char*>(mode);
+    finish();
+    if (m_journalMode != "wal")
+        Log::info("settings store " + m_path + ": no write-ahead log here; saving with a " + m_journalMode + " journal");
+    std::string why;
+    if (!exec("PRAGMA synchronous = FULL", why)) return fail(sqlite3_errcode(m_db), why);
+
+    const struct { const char* sql; sqlite3_stmt** st; } statements[] = {
+        {"INSERT OR REPLACE INTO settings(key, value) VALUES(?1, ?2)", &m_upsert},
+        {"DELETE FROM settings WHERE key = ?1", &m_delete},
+        {"BEGIN IMMEDIATE", &m_begin},
+        {"COMMIT", &m_commit},
+        {"DELETE FROM settings", &m_clear},
+    };
+    for (const auto& s : statements)
+        if (sqlite3_prepare_v2(m_db, s.sql, -1, s.st, nullptr) != SQLITE_OK) return dbError(sqlite3_errcode(m_db));
     return OpenResult::Ok;
 }
 
@@ -234,8 +269,8 @@ void SettingsStore::shutdown() {
 
 int SettingsStore::getInt(std::string_view key, int defaultValue) const {
     const auto it = m_values.find(key);
-    if (it == m_values.end()) return defaultValue;
-    const int64_t* v = std::get_if<int64_t>(&it->second);
+    if (it == m_values.end() || it->second.deleted) return defaultValue;
+    const int64_t* v = std::get_if<int64_t>(&it->second.value);
     if (!v) return defaultValue;
     if (*v > INT_MAX) return INT_MAX;
     if (*v < INT_MIN) return INT_MIN;
@@ -244,73 +279,131 @@ int SettingsStore::getInt(std::string_view key, int defaultValue) const {
 
 std::string SettingsStore::getString(std::string_view key, const std::string& defaultValue) const {
     const auto it = m_values.find(key);
-    if (it == m_values.end()) return defaultValue;
-    const std::string* v = std::get_if<std::string>(&it->second);
+    if (it == m_values.end() || it->second.deleted) return defaultValue;
+    const std::string* v = std::get_if<std::string>(&it->second.value);
     return v ? *v : defaultValue;
 }
 
-bool SettingsStore::hasKey(std::string_view key) const { return m_values.find(key) != m_values.end(); }
+bool SettingsStore::hasKey(std::string_view key) const {
+    const auto it = m_values.find(key);
+    return it != m_values.end() && !it->second.deleted;
+}
+
+bool SettingsStore::isUnsaved(std::string_view key) const {
+    if (m_clearPending) return true;
+    const auto it = m_values.find(key);
+    return it != m_values.end() && it->second.dirty;
+}
+
+void SettingsStore::markDirty(Entry& e) {
+    if (e.dirty) return;
+    e.dirty = true;
+    ++m_dirty;
+}
 
 void SettingsStore::setInt(std::string_view key, int value) {
-    m_values.insert_or_assign(std::string(key), Value(static_cast<int64_t>(value)));
-    m_pending.insert_or_assign(std::string(key), Value(static_cast<int64_t>(value)));
+    const int64_t v = value;
+    auto it = m_values.find(key);
+    if (it == m_values.end()) {
+        it = m_values.emplace(std::string(key), Entry{Value(v)}).first;
+    } else {
+        Entry& e = it->second;
+        const int64_t* current = std::get_if<int64_t>(&e.value);
+        if (!e.deleted && current && *current == v) return;  // holds it already
+        e.value = v;
+        e.deleted = false;
+    }
+    markDirty(it->second);
 }
 
 void SettingsStore::setString(std::string_view key, std::string_view value) {
-    m_values.insert_or_assign(std::string(key), Value(std::string(value)));
-    m_pending.insert_or_assign(std::string(key), Value(std::string(value)));
+    auto it = m_values.find(key);
+    if (it == m_values.end()) {
+        it = m_values.emplace(std::string(key), Entry{Value(std::string(value))}).first;
+    } else {
+        Entry& e = it->second;
+        std::string* current = std::get_if<std::string>(&e.value);
+        if (!e.deleted && current && *current == value) return;
+        if (current) current->assign(value);  // keeps its buffer
+        else e.value = std::string(value);
+        e.deleted = false;
+    }
+    markDirty(it->second);
 }
 
 void SettingsStore::deleteKey(std::string_view key) {
-    if (const auto it = m_values.find(key); it != m_values.end()) m_values.erase(it);
-    m_pending.insert_or_assign(std::string(key), std::nullopt);
+    const auto it = m_values.find(key);
+    if (it == m_values.end() || it->second.deleted) return;  // the file cannot hold it either
+    it->second.deleted = true;
+    markDirty(it->second);
 }
 
 void SettingsStore::deleteAll() {
     m_values.clear();
-    m_pending.clear();
+    m_dirty = 0;
     m_clearPending = true;
 }
 
 bool SettingsStore::save() {
     if (!hasUnsavedChanges()) return true;
+    const int changes = m_dirty + (m_clearPending ? 1 : 0);
     if (!m_db) {
-        Log::error("settings store " + m_path + " has no usable file; " +
-                   std::to_string(m_pending.size()) + " changes are kept in memory only");
+        if (!m_saveFailing)
+            Log::error("settings store " + m_path + " has no usable file; " + std::to_string(changes) +
+                       " changes are kept in memory only");
+        m_saveFailing = true;
         return false;
     }
+    // Nothing here allocates: the statements are prepared, keys and texts are bound in place.
     std::string error;
-    bool ok = exec("BEGIN IMMEDIATE", error);
-    if (ok && m_clearPending) ok = exec("DELETE FROM settings", error);
-    for (const auto& [key, value] : m_pending) {
+    bool ok = step(m_begin, error);
+    if (ok && m_clearPending) ok = step(m_clear, error);
+    for (auto& [key, e] : m_values) {
         if (!ok) break;
-        sqlite3_stmt* st = value ? m_upsert : m_delete;
-        sqlite3_reset(st);
-        sqlite3_clear_bindings(st);
-        sqlite3_bind_text(st, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-        if (value) {
-            if (const int64_t* i = std::get_if<int64_t>(&*value)) {
+        if (!e.dirty) continue;
+        sqlite3_stmt* st = e.deleted ? m_delete : m_upsert;
+        sqlite3_bind_text(st, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+        if (!e.deleted) {
+            if (const int64_t* i = std::get_if<int64_t>(&e.value)) {
                 sqlite3_bind_int64(st, 2, *i);
             } else {
-                const std::string& s = std::get<std::string>(*value);
-                sqlite3_bind_text(st, 2, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+                const std::string& t = std::get<std::string>(e.value);
+                sqlite3_bind_text(st, 2, t.data(), static_cast<int>(t.size()), SQLITE_STATIC);
             }
         }
-        if (sqlite3_step(st) != SQLITE_DONE) {
-            error = sqlite3_errmsg(m_db);
-            ok = false;
-        }
-        sqlite3_reset(st);
+        ok = step(st, error);
     }
-    if (ok) ok = exec("COMMIT", error);
+    if (ok) ok = step(m_commit, error);
     if (!ok) {
+        const int code = sqlite3_extended_errcode(m_db);
         std::string ignored;
         if (!sqlite3_get_autocommit(m_db)) exec("ROLLBACK", ignored);
-        Log::error("settings store " + m_path + ": saving failed (" + error + "); the changes stay pending");
+        if (!m_saveFailing) {
+            const bool locked = (code & 0xFF) == SQLITE_BUSY || (code & 0xFF) == SQLITE_LOCKED;
+            Log::error("settings store " + m_path + ": saving failed (" + error + ")" +
+                       (locked ? ", another process holds the file" : "") + "; " + std::to_string(changes) +
+                       " changes are kept in memory and saved at the next save");
+        }
+        // While the trouble lasts, later saves try once and do not wait for the lock.
+        m_saveFailing = true;
+        sqlite3_busy_timeout(m_db, 0);
         return false;
     }
-    m_pending.clear();
+    for (auto it = m_values.begin(); it != m_values.end();) {
+        if (it->second.deleted) {
+            it = m_values.erase(it);
+        } else {
+            it->second.dirty = false;
+            ++it;
+        }
+    }
+    m_dirty = 0;
     m_clearPending = false;
+    if (m_saveFailing) {
+        m_saveFailing = false;
+        sqlite3_busy_timeout(m_db, LOCK_WAIT_MS);
+        Log::info("settings store " + m_path + ": saved again");
+    }
 #ifdef __EMSCRIPTEN__
     // In a browser the file lives in memory over the page's persistent storage: write it back.
     EM_ASM({ if (Module["nitroPersist"]) Module["nitroPersist"](); });

@@ -5,6 +5,14 @@
 // Every read and write works on memory. save() commits the pending writes in one transaction,
 // so a crash or power cut loses only what was not saved yet and never leaves half a save.
 // shutdown() (called by the app at exit, and registered with atexit on first use) saves too.
+// The game saves after every completed player action, so save() is built to be cheap: pending
+// writes are flags on the values in memory (no allocation once a key exists), the statements
+// are prepared once, and a write of the value a key already holds is no write at all.
+//
+// Journal: write-ahead log with synchronous = FULL (see openFile for why). A file another
+// process holds locked: a save waits briefly (LOCK_WAIT_MS), then gives up for now with one
+// error line; the writes stay pending in memory and the next save tries again, without
+// waiting while the lock lasts, so a frame is never held up for long.
 //
 // A file that cannot be opened or read (garbage, another schema, a folder in its place) is
 // renamed aside to "settings.db.corrupt-<n>" (never deleted), an error line is logged, and the
@@ -32,6 +40,8 @@ class SettingsStore {
 public:
     static constexpr const char* FILE_NAME = "settings.db";
     static constexpr int SCHEMA_VERSION = 1;
+    // How long a save (or the opening) waits for a lock another process holds.
+    static constexpr int LOCK_WAIT_MS = 50;
 
     // Opens (or creates) the store file in `folder`, creating the folder if needed.
     explicit SettingsStore(std::string folder);
@@ -61,28 +71,45 @@ public:
     // not; the writes stay pending and the next save tries again.
     bool save();
 
-    bool hasUnsavedChanges() const { return m_clearPending || !m_pending.empty(); }
+    bool hasUnsavedChanges() const { return m_clearPending || m_dirty > 0; }
+    // Whether this key has a write (or a delete) that is not saved yet.
+    bool isUnsaved(std::string_view key) const;
+    // The journal the file runs with ("wal", or "delete" where a write-ahead log cannot be
+    // used); empty without a file.
+    const std::string& journalMode() const { return m_journalMode; }
     // False when no file could be used and the store lives in memory only.
     bool hasFile() const { return m_db != nullptr; }
     const std::string& filePath() const { return m_path; }
 
 private:
     using Value = std::variant<int64_t, std::string>;
+    struct Entry {
+        Value value;
+        bool dirty = false;    // written since the last save
+        bool deleted = false;  // deleted since the last save: reads see no key
+    };
 
     enum class OpenResult { Ok, Unreadable, Unavailable };
     OpenResult openFile(std::string& error);
     void closeFile();
     bool moveAside(std::string& asidePath);
     bool exec(const char* sql, std::string& error);
+    bool step(sqlite3_stmt* st, std::string& error);
+    void markDirty(Entry& e);
 
     std::string m_folder;
     std::string m_path;
     sqlite3* m_db = nullptr;
     sqlite3_stmt* m_upsert = nullptr;
     sqlite3_stmt* m_delete = nullptr;
-    std::map<std::string, Value, std::less<>> m_values;                   // what reads see
-    std::map<std::string, std::optional<Value>, std::less<>> m_pending;   // none = delete
+    sqlite3_stmt* m_begin = nullptr;
+    sqlite3_stmt* m_commit = nullptr;
+    sqlite3_stmt* m_clear = nullptr;
+    std::string m_journalMode;
+    std::map<std::string, Entry, std::less<>> m_values;  // what reads see, with what is unsaved
+    int m_dirty = 0;                                     // entries marked dirty
     bool m_clearPending = false;
+    bool m_saveFailing = false;  // the last save failed and said so; the next ones stay quiet
 };
 
 }  // namespace engine

@@ -239,6 +239,7 @@ float lineWidth(const std::string& text, size_t begin, size_t end, int px, bool 
     }
     return width;
 }
+const std::string kEllipsis = "\xE2\x80\xA6";  // U+2026
 int pixelSize(float size) { return std::clamp(static_cast<int>(std::lround(size)), 4, 256); }
 }  // namespace
 
@@ -254,6 +255,49 @@ glm::vec2 Canvas2D::measureText(const std::string& text, float size, bool bold) 
         start = end + 1;
     }
     return glm::vec2(widest, static_cast<float>(Fonts::lineHeight(px, bold) * lines));
+}
+
+Canvas2D::FitResult Canvas2D::fitText(const std::string& text, float size, float minSize, bool bold, float box,
+                                      float margin, const std::string& suffix) {
+    FitResult out;
+    out.text = text;
+    out.size = size;
+    if (text.empty() || box <= 0.0f || !Fonts::available()) return out;
+    const bool endsWithSuffix =
+        !suffix.empty() && text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+    const size_t bodyEnd = endsWithSuffix ? text.size() - suffix.size() : text.size();
+    const auto widthAt = [&](int px, size_t end, bool ellipsis) {
+        float w = lineWidth(text, 0, end, px, bold);
+        if (ellipsis) w += lineWidth(kEllipsis, 0, kEllipsis.size(), px, bold);
+        if (!suffix.empty()) w += lineWidth(suffix, 0, suffix.size(), px, bold);
+        return w + 2.0f * margin;
+    };
+    const int startPx = pixelSize(size);
+    const int floorPx = std::min(startPx, pixelSize(std::max(minSize, 1.0f)));
+    const float full = widthAt(startPx, bodyEnd, false);
+    if (full <= box) return out;
+    // The size in proportion, then down a pixel at a time while rounding leaves it too wide.
+    int px = std::clamp(static_cast<int>(std::floor(static_cast<float>(startPx) * (box - 2.0f * margin) /
+                                                    std::max(1.0f, full - 2.0f * margin))),
+                        floorPx, startPx);
+    while (px > floorPx && widthAt(px, bodyEnd, false) > box) --px;
+    out.size = static_cast<float>(px);
+    if (widthAt(px, bodyEnd, false) <= box) return out;
+    // At the floor and still too wide: as many whole characters as fit before the ellipsis.
+    std::vector<size_t> ends;  // the end of each code point of the body
+    for (size_t i = 0; i < bodyEnd;) {
+        decodeUtf8(text, i);
+        ends.push_back(std::min(i, bodyEnd));
+    }
+    size_t keep = 0;
+    for (size_t k = ends.size(); k-- > 0;)
+        if (widthAt(px, ends[k], true) <= box) {
+            keep = ends[k];
+            break;
+        }
+    out.text = text.substr(0, keep) + kEllipsis + (endsWithSuffix ? suffix : std::string());
+    out.cut = true;
+    return out;
 }
 
 void Canvas2D::drawTextRun(const glm::vec2& p, const std::string& text, const TextStyle& style,
@@ -285,8 +329,8 @@ void Canvas2D::drawTextRun(const glm::vec2& p, const std::string& text, const Te
             if (prev) pen += static_cast<float>(Fonts::kerning(prev, cp, px, style.bold));
             if (g->width > 0) {
                 const float x0 = pen + static_cast<float>(g->xOffset), x1 = x0 + static_cast<float>(g->width);
-                const float y1 = top + static_cast<float>(g->height);
-                pushQuad({x0, top}, {x1, top}, {x1, y1}, {x0, y1}, g->uv0, {g->uv1.x, g->uv0.y}, g->uv1,
+                const float y0 = top + static_cast<float>(g->yOffset), y1 = y0 + static_cast<float>(g->height);
+                pushQuad({x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, g->uv0, {g->uv1.x, g->uv0.y}, g->uv1,
                          {g->uv0.x, g->uv1.y}, color);
             }
             pen += static_cast<float>(g->advance);

@@ -75,6 +75,19 @@ public:
     static void drawText(const glm::vec2& p, const std::string& text, const TextStyle& style = TextStyle());
     // Width and height in pixels that drawText would cover (without outline or shadow).
     static glm::vec2 measureText(const std::string& text, float size, bool bold = false);
+    // Fits one line of text into a width of `box` pixels: at `size` when it fits, else at the
+    // largest whole pixel size down to `minSize` that fits, else at `minSize` cut with an ellipsis
+    // ("…") after as many whole characters as fit. `margin` is added to the measured width on
+    // both sides (an outline); `suffix` is measured as if appended when the text does not already
+    // end with it (an input's blinking caret, so the size does not change as it blinks) and is
+    // kept after the ellipsis when the text ends with it.
+    struct FitResult {
+        std::string text;
+        float size = 0.0f;
+        bool cut = false;
+    };
+    static FitResult fitText(const std::string& text, float size, float minSize, bool bold, float box,
+                             float margin = 0.0f, const std::string& suffix = std::string());
 
     // Clip the following draws to r (pixels) until popClip; nested clips intersect.
     static void pushClip(const Rect2D& r);

@@ -34,7 +34,8 @@ namespace {
 
 struct State {
     bool tried = false, ok = false;
-    std::map<std::pair<int, bool>, TTF_Font*> fonts;
+    std::map<std::tuple<int, int, bool>, TTF_Font*> fonts;  // (face: 0 DejaVu, 1.. fallbacks; size; bold)
+    std::vector<bool> fallbackMissing;                       // a fallback file that could not be read
     std::unordered_map<uint64_t, Fonts::Glyph> glyphs;
     std::unordered_map<uint64_t, bool> missing;
     TexturePtr atlas;
@@ -79,19 +80,40 @@ void resetAtlas() {
     markDirty(0, n);
 }
 
-TTF_Font* font(int size, bool bold) {
+// Face 0 is DejaVu, face k > 0 the fallback k − 1. Null when that face cannot be opened.
+TTF_Font* font(int face, int size, bool bold) {
     State& s = st();
     if (!Fonts::available()) return nullptr;
     size = std::clamp(size, 4, 256);
-    auto key = std::make_pair(size, bold);
+    auto key = std::make_tuple(face, size, bold);
     auto it = s.fonts.find(key);
     if (it != s.fonts.end()) return it->second;
-    TTF_Font* f = TTF_OpenFont((bold ? Fonts::BOLD_PATH : Fonts::REGULAR_PATH).c_str(), size);
-    if (!f && bold) f = TTF_OpenFont(Fonts::REGULAR_PATH.c_str(), size);  // no bold face: regular will do
-    if (!f) Log::error(std::string("cannot open the font at size ") + std::to_string(size) + ": " + TTF_GetError());
+    TTF_Font* f = nullptr;
+    if (face == 0) {
+        f = TTF_OpenFont((bold ? Fonts::BOLD_PATH : Fonts::REGULAR_PATH).c_str(), size);
+        if (!f && bold) f = TTF_OpenFont(Fonts::REGULAR_PATH.c_str(), size);  // no bold face: regular will do
+        if (!f) Log::error(std::string("cannot open the font at size ") + std::to_string(size) + ": " + TTF_GetError());
+    } else {
+        const size_t k = static_cast<size_t>(face - 1);
+        if (k >= Fonts::FALLBACKS.size()) return nullptr;
+        if (s.fallbackMissing.size() < Fonts::FALLBACKS.size()) s.fallbackMissing.resize(Fonts::FALLBACKS.size(), false);
+        if (s.fallbackMissing[k]) return nullptr;
+        const Fonts::Fallback& fb = Fonts::FALLBACKS[k];
+        if (bold && !fb.bold.empty()) f = TTF_OpenFont(fb.bold.c_str(), size);
+        if (!f) f = TTF_OpenFont(fb.regular.c_str(), size);
+        if (!f) {
+            s.fallbackMissing[k] = true;
+            Log::info("the fallback font " + fb.regular + " is missing: the scripts it covers are not drawn");
+            return nullptr;
+        }
+    }
     s.fonts[key] = f;
     return f;
 }
+
+TTF_Font* font(int size, bool bold) { return font(0, size, bold); }
+
+int faceCount() { return 1 + static_cast<int>(Fonts::FALLBACKS.size()); }
 
 uint64_t glyphKey(uint32_t cp, int size, bool bold) {
     return (static_cast<uint64_t>(cp) << 20) | (static_cast<uint64_t>(size & 0x3FF) << 1) | (bold ? 1u : 0u);
@@ -125,18 +147,35 @@ const Fonts::Glyph* Fonts::glyph(uint32_t cp, int size, bool bold) {
     auto it = s.glyphs.find(key);
     if (it != s.glyphs.end()) return &it->second;
     if (s.missing.count(key)) return nullptr;
-    TTF_Font* f = font(size, bold);
-    if (!f) return nullptr;
+    TTF_Font* primary = font(0, size, bold);
+    if (!primary) return nullptr;
+    // The first face of the chain that has the code point; none: the replacement mark.
+    TTF_Font* f = nullptr;
+    for (int face = 0; face < faceCount() && !f; ++face) {
+        TTF_Font* candidate = font(face, size, bold);
+        if (candidate && TTF_GlyphIsProvided32(candidate, cp)) f = candidate;
+    }
+    uint32_t drawn = cp;
+    if (!f && cp != 0xFFFD && cp >= 0x20) {
+        const Glyph* mark = glyph(0xFFFD, size, bold);
+        if (!mark) {
+            s.missing[key] = true;
+            return nullptr;
+        }
+        return &(s.glyphs[key] = *mark);
+    }
     int minx = 0, maxx = 0, miny = 0, maxy = 0, adv = 0;
-    if (!TTF_GlyphIsProvided32(f, cp) || TTF_GlyphMetrics32(f, cp, &minx, &maxx, &miny, &maxy, &adv) != 0) {
+    if (!f || TTF_GlyphMetrics32(f, drawn, &minx, &maxx, &miny, &maxy, &adv) != 0) {
         s.missing[key] = true;
         return nullptr;
     }
     Glyph g;
     g.advance = adv;
     g.xOffset = std::min(0, minx);
+    // A fallback face sits on DejaVu's baseline: its bitmap starts where its ascent puts it.
+    if (f != primary) g.yOffset = TTF_FontAscent(primary) - TTF_FontAscent(f);
     SDL_Surface* surf = nullptr;
-    if (cp != ' ' && maxx > minx) surf = TTF_RenderGlyph32_Blended(f, cp, SDL_Color{255, 255, 255, 255});
+    if (cp != ' ' && maxx > minx) surf = TTF_RenderGlyph32_Blended(f, drawn, SDL_Color{255, 255, 255, 255});
     if (surf) {
         SDL_Surface* rgba = SDL_ConvertSurfaceFormat(surf, SDL_PIXELFORMAT_ABGR8888, 0);  // bytes R, G, B, A
         SDL_FreeSurface(surf);
@@ -178,6 +217,15 @@ const Fonts::Glyph* Fonts::glyph(uint32_t cp, int size, bool bold) {
         g.uv1 = glm::vec2(static_cast<float>(x0 + w) / n, static_cast<float>(y0 + h) / n);
     }
     return &(s.glyphs[key] = g);
+}
+
+bool Fonts::covers(uint32_t cp) {
+    constexpr int probeSize = 16;
+    for (int face = 0; face < faceCount(); ++face) {
+        TTF_Font* f = font(face, probeSize, false);
+        if (f && TTF_GlyphIsProvided32(f, cp)) return true;
+    }
+    return false;
 }
 
 int Fonts::kerning(uint32_t a, uint32_t b, int size, bool bold) {
@@ -225,6 +273,7 @@ void Fonts::shutdown() {
     s.fonts.clear();
     s.glyphs.clear();
     s.missing.clear();
+    s.fallbackMissing.clear();
     if (s.ok) resetAtlas();
 }
 

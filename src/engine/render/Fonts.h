@@ -1,12 +1,16 @@
 #pragma once
 // Glyphs of DejaVu Sans (regular and bold) rendered by SDL2_ttf into one shared atlas of alpha
-// texels (drawn white, tinted by the vertex colour), cached by size and code point. The atlas's
+// texels (drawn white, tinted by the vertex colour), cached by size and code point. A code point
+// DejaVu lacks (Chinese, Japanese, Korean, the Indic scripts, Thai, ...) is taken from the first
+// font of the fallback chain that has it, set on DejaVu's baseline; one that no font has draws
+// as the replacement mark, so a typed name never comes out blank. The atlas's
 // top-left texels are opaque, so solid 2-D shapes draw with the same texture as text. Works
 // without a GL context; the renderer uploads the atlas.
 #include "engine/render/Texture.h"
 #include <cstdint>
 #include <glm/glm.hpp>
 #include <string>
+#include <vector>
 
 namespace engine {
 
@@ -16,17 +20,29 @@ public:
         glm::vec2 uv0{0.0f}, uv1{0.0f};  // atlas rectangle (v down)
         int width = 0, height = 0;       // bitmap size in pixels (height = the line height)
         int xOffset = 0;                 // from the pen to the bitmap's left edge
+        int yOffset = 0;                 // from the line's top to the bitmap's top (fallback fonts)
         int advance = 0;
     };
     static constexpr int ATLAS_SIZE = 1024;
     static inline const std::string REGULAR_PATH = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
     static inline const std::string BOLD_PATH = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+    // Tried in order for code points DejaVu lacks; a missing file is skipped (one log line).
+    struct Fallback {
+        std::string regular, bold;  // bold: empty when the family has no bold face
+    };
+    static inline const std::vector<Fallback> FALLBACKS{
+        {"/usr/share/fonts/truetype/wqy/wqy-microhei.ttc", ""},  // CJK: fonts-wqy-microhei
+        {"/usr/share/fonts/truetype/freefont/FreeSans.ttf", "/usr/share/fonts/truetype/freefont/FreeSansBold.ttf"},
+        {"/usr/share/fonts/truetype/freefont/FreeSerif.ttf", "/usr/share/fonts/truetype/freefont/FreeSerifBold.ttf"},
+    };
 
     // False (after one log line) when SDL2_ttf or the font files are missing: text then draws
     // nothing and measures as zero.
     static bool available();
-    // A cached glyph; null when the font is missing or the code point has no glyph.
+    // A cached glyph; null when the font is missing (or not even the replacement mark exists).
     static const Glyph* glyph(uint32_t codepoint, int size, bool bold);
+    // Whether some font of the chain has a glyph of its own for the code point.
+    static bool covers(uint32_t codepoint);
     static int kerning(uint32_t a, uint32_t b, int size, bool bold);
     static int lineHeight(int size, bool bold);
     static int ascent(int size, bool bold);

@@ -112,8 +112,15 @@ void emitLabel(const UILabel* l, float alpha, std::vector<UIDrawCommand>& out) {
     }
     toPixels(r, cmd.pos, cmd.size);
     cmd.color = glm::vec4(glm::vec3(l->color), alpha);
-    cmd.text = l->text();
     cmd.fontPx = l->fontSize * sy * UIRoot::scale();
+    if (l->fits()) {
+        const float margin = l->effect == UILabel::Effect::None ? 0.0f : l->effectDistance * sy * UIRoot::scale();
+        const UILabel::Fitted& f = l->fitted(cmd.size.x, cmd.fontPx, l->minFontSize * sy * UIRoot::scale(), margin);
+        cmd.text = f.text;
+        cmd.fontPx = f.fontPx;
+    } else {
+        cmd.text = l->text();
+    }
     cmd.bold = l->bold;
     cmd.align = l->alignment;
     cmd.effect = l->effect;

@@ -1,4 +1,5 @@
 #include "engine/ui/Widgets.h"
+#include "engine/render/Canvas2D.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
@@ -197,6 +198,8 @@ void UIInput::typeText(const std::string& typed) {
 void UIInput::start() {
     if (!label) label = getComponent<UILabel>();
     if (!label && node()) label = node()->getComponentInChildren<UILabel>(true);
+    // A label fitted to its box keeps one size whether the caret shows or not.
+    if (UILabel* l = label.get(); l && l->fitSuffix.empty()) l->fitSuffix.push_back('|');
     refreshLabel();
 }
 
@@ -321,6 +324,19 @@ void UIAnimation::update() {
         m_playing = -1;
     }
     if (c.sample) c.sample(node(), t);
+}
+
+const UILabel::Fitted& UILabel::fitted(float boxPx, float fontPx, float minPx, float marginPx) const {
+    if (m_fittedBox == boxPx && m_fittedPx == fontPx && m_fittedMin == minPx && m_fittedSource == m_text) return m_fitted;
+    Canvas2D::FitResult r = Canvas2D::fitText(m_text, fontPx, minPx, bold, boxPx, marginPx, fitSuffix);
+    m_fitted.text = std::move(r.text);
+    m_fitted.fontPx = r.size;
+    m_fitted.cut = r.cut;
+    m_fittedSource = m_text;
+    m_fittedBox = boxPx;
+    m_fittedPx = fontPx;
+    m_fittedMin = minPx;
+    return m_fitted;
 }
 
 }  // namespace engine

@@ -89,9 +89,28 @@ public:
     Effect effect = Effect::None;
     glm::vec4 effectColor{0.0f, 0.0f, 0.0f, 0.85f};
     float effectDistance = 2.0f;  // units
+    // Above 0 (with a width above 0): text wider than the label's box shrinks down to this size,
+    // then is cut with an ellipsis, so a long name or a big number never leaves its box. The
+    // text itself is kept whole; only what is drawn is fitted.
+    float minFontSize = 0.0f;
+    // Measured as if appended while fitting (an input's caret), so the size does not jump.
+    std::string fitSuffix;
+    bool fits() const { return minFontSize > 0.0f && m_width > 0.0f; }
+
+    // What is drawn in a box of boxPx pixels at fontPx: the last result is kept while the text,
+    // the box and the size stay the same.
+    struct Fitted {
+        std::string text;
+        float fontPx = 0.0f;
+        bool cut = false;
+    };
+    const Fitted& fitted(float boxPx, float fontPx, float minPx, float marginPx) const;
 
 private:
     std::string m_text;
+    mutable Fitted m_fitted;
+    mutable std::string m_fittedSource;
+    mutable float m_fittedBox = -1.0f, m_fittedPx = -1.0f, m_fittedMin = -1.0f;
 };
 
 class UISprite : public UIWidget {

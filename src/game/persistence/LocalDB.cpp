@@ -72,6 +72,7 @@ bool LocalDB::getFirstOpen() { return intToBool(store().getInt(FIRST_OPEN, 1)); 
 void LocalDB::updateFirstOpen(bool state) { store().setInt(FIRST_OPEN, boolToInt(state)); }
 
 void LocalDB::save() { store().save(); }
+bool LocalDB::hasUnsavedGold() { return store().isUnsaved(GOLD); }
 
 void LocalDB::Clear() {
     store().deleteAll();

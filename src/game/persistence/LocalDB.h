@@ -43,7 +43,12 @@ public:
     static bool getFirstOpen();
     static void updateFirstOpen(bool state);
 
-    static void save();          // writes the store's pending changes to disk
+    // Writes the store's pending changes to disk in one transaction. The game calls it after
+    // every completed player action (a purchase, a car chosen, the sound switched, a score
+    // submitted, a race paused, ended, restarted or left) and, in a running race, for the gold
+    // collected (see Game::SaveGoldOnTheWay), so a kill loses nothing the player finished.
+    static void save();
+    static bool hasUnsavedGold();  // the balance changed since the last save
     static void Clear();         // deletes every key of the store (and empties the rank list)
 
     static bool intToBool(int num) { return num > 0; }

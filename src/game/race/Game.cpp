@@ -25,6 +25,7 @@
 #include "game/world/PoliceCar.h"
 #include "game/world/SafeObjPool.h"
 #include "game/world/SpeedItem.h"
+#include <algorithm>
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -244,6 +245,16 @@ void Game::update() {
         default:
             break;  // ST_OVER, -1 and the values without a step
     }
+    SaveGoldOnTheWay();
+}
+
+void Game::SaveGoldOnTheWay() {
+    // The clock sums frame times in float, so thirty frames make 0.99999 s: a millisecond's
+    // slack lets the save fall on the frame that completes the second.
+    const float now = engine::Time::time();
+    if (now - lastGoldSaveTime < GOLD_SAVE_INTERVAL - 0.001f || !LocalDB::hasUnsavedGold()) return;
+    lastGoldSaveTime = now;
+    LocalDB::save();
 }
 
 // ---- State steps -------------------------------------------------------------------------------
@@ -461,6 +472,7 @@ void Game::StartCountDown() {
 }
 
 void Game::StartGame() {
+    lastGoldSaveTime = engine::Time::time();
     setState(ST_RUN);
     if (GameUI* hud = ui.get()) hud->StartGame();
     send(Notifications::PLAY_BGMUSIC);
@@ -663,10 +675,13 @@ void Game::speedStep() {
     const glm::vec3 cur = _moveSpeed;
     switch (_curSpeedState) {
         case SPEED_STATE::NORMAL:
+            // Closes in at three times the acceleration but never steps past the cruising speed:
+            // a step of 3a·dt from just outside the snap band of ±a·dt would land beyond the band
+            // on the other side and swing back every frame.
             if (v < b - a * dt)
-                setMoveSpeed(glm::vec3(cur.x, cur.y, v + 3.0f * a * dt));
+                setMoveSpeed(glm::vec3(cur.x, cur.y, std::min(v + 3.0f * a * dt, b)));
             else if (v > b + a * dt)
-                setMoveSpeed(glm::vec3(cur.x, cur.y, v - 3.0f * a * dt));
+                setMoveSpeed(glm::vec3(cur.x, cur.y, std::max(v - 3.0f * a * dt, b)));
             else
                 setMoveSpeed(baseCarSpeed);
             break;

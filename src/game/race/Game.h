@@ -90,6 +90,10 @@ public:
     std::vector<engine::Ref<SpeedItem>> speedItems;
     float gameTime = 0.0f;
     bool forceSpeed = false;
+    // Gold collected in a running race is saved at most once a GOLD_SAVE_INTERVAL (game time),
+    // in the frame step, never in the physics step, and only when it changed.
+    static constexpr float GOLD_SAVE_INTERVAL = 1.0f;
+    float lastGoldSaveTime = 0.0f;
 
     // ---- Class-wide fields --------------------------------------------------------------------
     static inline glm::vec3 _moveAcc{0.0f};
@@ -136,6 +140,7 @@ public:
     void ShowBanner();
     void UpdateCar();
     void updateState();
+    void SaveGoldOnTheWay();
 
     // ---- Player car ---------------------------------------------------------------------------
     void LoadMyCar();

@@ -51,6 +51,7 @@ void AdToolDlg::showAd() {
 
 void AdToolDlg::startRacing() {
     if (LocalDB::getFirstOpen()) LocalDB::updateFirstOpen(false);
+    LocalDB::save();
     Hide();
     NotificationHub::Instance().sendNotification(Notifications::START_RACING);
 }

@@ -127,13 +127,17 @@ void CountDownShow::ShowNum() {
         });
 }
 
-void CountDownShow::Hide() {
+void CountDownShow::Stop() {
     isTouchToGo = false;
     startCountDown = false;
     // A countdown ended early (the back key) leaves no digit falling that could end it again.
     stopAnimations();
     BaseUI::Hide();  // the node goes off and leaves the back-key list; the layer stays
     setEnabled(false);
+}
+
+void CountDownShow::Hide() {
+    Stop();
     Game* g = Game::Instance();
     if (g && g->isWatchAdResume)
         g->WatchAdEnd();

@@ -29,6 +29,8 @@ public:
 
     void Show() override;
     void Hide() override;
+    // Puts the countdown away without starting anything: the race it was for has been left.
+    void Stop();
     void StartCountDown();
     void ShowNum();
 

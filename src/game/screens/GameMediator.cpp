@@ -69,9 +69,16 @@ void GameMediator::onRegister() {
 
 void GameMediator::leaveForMenu() {
     TolvoSdk::Instance()->ShowBanner();
-    if (Game* g = Game::Instance()) g->Dispose();
+    if (Game* g = Game::Instance()) {
+        g->Dispose();
+        // The race is over for good: while the menu loads, its controller takes no more input
+        // (the back key would pause a race no screen shows, with an interstitial).
+        g->setEnabled(false);
+    }
     if (OverDlg* d = over.get()) d->Hide();
     if (PauseDlg* d = pause.get()) d->Hide();
+    // Nor does a countdown left on show start the race the player left.
+    if (CountDownShow* c = countDown.get()) c->Stop();
     NotificationHub::Instance().removeMediator(mediatorName());
     if (Loading* l = loading.get())
         l->Load(MENU_SCENE);
@@ -116,6 +123,7 @@ void GameMediator::handleNotification(const Notification& n) {
                 g->Dispose();
                 g->InitGame();
             }
+            LocalDB::save();
             break;
         case Notifications::PAUSE_GAME:
             if (OverDlg* d = over.get(); d && d->IsShow()) break;

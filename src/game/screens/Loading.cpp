@@ -16,6 +16,9 @@ void Loading::awake() {
 
 void Loading::Load(const std::string& level) {
     Show();
+    // While the next scene loads, no screen of the one being left is on show to take the back
+    // key: a press here does nothing (the next scene's first screen starts the list afresh).
+    BaseUI::ClearShowList();
     engine::Node* n = node();
     engine::Node* label = n ? n->find("Num") : nullptr;
     if (!label && n) label = n->findDeep("Num");

@@ -165,6 +165,7 @@ void OverDlg::Commit() {
     if (name == SubmitScore::PLACEHOLDER || name.empty()) name = Global::DEFAULT_PLAYER_NAME;
     GameUI* ui = GameUI::Instance();
     LocalDB::addScore(name, ui ? ui->score() : 0);
+    LocalDB::save();  // the entry is on disk before the player does anything else
 }
 
 void OverDlg::OnStartEnter() {

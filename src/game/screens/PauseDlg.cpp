@@ -15,6 +15,7 @@ void PauseDlg::awake() {
 
 void PauseDlg::Show() {
     Global::m_gamePause = true;
+    LocalDB::save();  // the gold of the race so far: the player may well leave the game here
     if (!originPositions) {
         std::vector<glm::vec3> origins;
         origins.reserve(btns.size());

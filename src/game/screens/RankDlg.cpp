@@ -89,6 +89,7 @@ void RankDlg::Show() {
             row.setActive(false);
         }
     }
+    if (engine::Node* note = node() ? node()->find(EMPTY_NOTE) : nullptr) note->setActive(shown == 0);
 }
 
 void RankDlg::OnClick() {

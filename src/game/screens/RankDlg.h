@@ -1,7 +1,7 @@
 #pragma once
 // The rank screen: the local top-20 list as a column of rows (place, name, score). The rows are
 // laid out in advance under "DragPanel/ItemLayer" by a BrascItemContainer; each opening fills
-// them from the saved list and hides the rows beyond its end.
+// them from the saved list and hides the rows beyond its end; an empty list shows a note instead.
 #include "engine/scene/Node.h"
 #include "engine/scene/Object.h"
 #include "game/screens/BaseUI.h"
@@ -39,6 +39,8 @@ public:
 class RankDlg : public BaseUI {
 public:
     static constexpr const char* ITEM_LAYER = "DragPanel/ItemLayer";
+    // Shown instead of the rows while the list is empty (optional in the layout).
+    static constexpr const char* EMPTY_NOTE = "NoScores";
 
     std::vector<RankItem> items;  // built at the first Show, in chain order
 

@@ -139,7 +139,7 @@ void SelectCarDlg::updateCurCar(int idx) {
     const bool locked = isCarLocked(curCarIdx);
     setShown(lockMask.get(), locked);
     setShown(buy.get(), locked);
-    if (!locked) LocalDB::setSelectCar(curCarIdx);  // written to disk at the next save
+    if (!locked) LocalDB::setSelectCar(curCarIdx);
 
     if (idx < Global::MAX_CAR_NUM) {
         const size_t i = static_cast<size_t>(idx);
@@ -193,8 +193,10 @@ void SelectCarDlg::OnClick() {
         BaseUI::OnBackCommand();
     } else if (name == "LeftBtn") {
         updateCurCar(curCarIdx - 1);
+        LocalDB::save();  // an owned car browsed to is the selected one
     } else if (name == "RightBtn") {
         updateCurCar(curCarIdx + 1);
+        LocalDB::save();
     } else if (name == "FreeBtn") {
         Global::getFreeCoin([](int) { NotEnoughGoldDlg::PayFreeGold(); });
     } else if (name == "Box") {

@@ -24,6 +24,8 @@ void SoundButton::OnClick() {
     const std::string name = engine::UICamera::lastHitName();
     if (name == "SoundOn") setSoundOff(true);
     else if (name == "SoundOff") setSoundOff(false);
+    else return;
+    LocalDB::save();
 }
 
 void SoundButton::update() {
