@@ -107,6 +107,23 @@ def colour_at(rows, x, y):
     return rows[int(y)][int(x)]
 
 
+def saved_gold(b, node, node_js, work, name):
+    """The gold in the page's saved data: its files, read by the Node build of the game."""
+    if not node or not os.path.isfile(node_js):
+        return None
+    d = os.path.join(work, name)
+    os.makedirs(d)
+    files = b.js("Module.FS.readdir('/data').filter(n => n.startsWith('settings.db'))")
+    for f in files:
+        data = b.js("Array.from(Module.FS.readFile('/data/%s'))" % f)
+        with open(os.path.join(d, f), "wb") as out:
+            out.write(bytes(data))
+    out = subprocess.run([node, "--no-experimental-fetch", node_js, "--headless", "--scene", "Game", "--frames", "1",
+                          "--data-dir", d, "--summary"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                         timeout=120).stdout
+    return json.loads(out.strip().split(b"\n")[-1])["savedGold"]
+
+
 def main():
     args = sys.argv[1:]
     shots = None
@@ -230,24 +247,19 @@ def main():
             b.wait_for("window.__persisted > 0", 20, "the saved data to be written to the browser's storage")
             print("note  the race %s with %d gold" % ("ended" if over else "was left", gold))
 
+            before = saved_gold(b, node, node_js, work, "before")
             b.reload()
             b.wait_for("typeof Module !== 'undefined' && Module.calledRun === true", 90, "the reloaded game")
             g.wait(lambda e: e["ev"] == "scene" and e["name"] in ("Menu", "MainMenu"), "the menu after the reload")
             check(any(notify("SOUND_OFF", True)(e) for e in g.events()),
                   "after a reload the sound is still off")
-            db = b.js("Array.from(Module.FS.readFile('/data/settings.db'))")
-            if node and os.path.isfile(node_js):
-                d = os.path.join(work, "reloaded")
-                os.makedirs(d)
-                with open(os.path.join(d, "settings.db"), "wb") as f:
-                    f.write(bytes(db))
-                out = subprocess.run([node, "--no-experimental-fetch", node_js, "--headless", "--scene", "Game", "--frames", "1",
-                                      "--data-dir", d, "--summary"], stdout=subprocess.PIPE,
-                                     stderr=subprocess.DEVNULL, timeout=120).stdout
-                saved = json.loads(out.strip().split(b"\n")[-1])["savedGold"]
-                check(saved == gold, "after a reload the saved gold is the %d the race ended with (%d)" % (gold, saved))
+            after = saved_gold(b, node, node_js, work, "after")
+            if after is not None:
+                check(before is not None and before >= max(gold, 1) and after == before,
+                      "after a reload the saved gold is still the %s saved after the race (which won %d): %s"
+                      % (before, gold, after))
             else:
-                print("note  no Node build: the saved gold after the reload is not read back")
+                print("note  no Node build: the saved gold is not read back")
     finally:
         server.shutdown()
         shutil.rmtree(work, ignore_errors=True)
