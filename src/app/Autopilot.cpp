@@ -1,4 +1,6 @@
 #include "app/Autopilot.h"
+#include "engine/ads/AdPlugin.h"
+#include "engine/ads/SimulatedAdPlugin.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/platform/Screen.h"
@@ -80,6 +82,12 @@ void Autopilot::drive() {
 }
 
 void Autopilot::input() {
+    // An interstitial is closed as soon as it can be; a rewarded video plays to its end.
+    if (engine::SimulatedAdPlugin* ads = engine::Ads::simulated(); ads && ads->fullScreenShowing()) {
+        if (ads->controlShown(engine::SimulatedAdPlugin::CLOSE_CONTROL))
+            engine::Input::queueControlAction({engine::ControlAction::Kind::Click, engine::SimulatedAdPlugin::CLOSE_CONTROL});
+        return;
+    }
     game::Game* g = game::Game::Instance();
     if (!g) {
         // In the menu: "play" on the main menu, then "playBtn" on car selection (the chosen car).

@@ -99,6 +99,12 @@ protected:
     static bool waitForPreloads() {
         return runUntil([] { return plugin()->isRewardedVideoReady() && plugin()->isInterstitialReady(); }, 60);
     }
+    // Waits for the interstitial's close button, then closes it as the player would.
+    void closeInterstitial() {
+        ASSERT_TRUE(runUntil([] { return plugin()->controlShown(engine::SimulatedAdPlugin::CLOSE_CONTROL); }, 45));
+        act("click AdClose");
+        ASSERT_FALSE(plugin()->interstitialShowing());
+    }
     int errorsContaining(const std::string& part) const {
         int n = 0;
         for (const auto& e : errors) n += e.find(part) != std::string::npos;

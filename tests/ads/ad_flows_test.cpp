@@ -33,6 +33,7 @@ TEST_F(AdFlows, TheBannerShowsInRacesAndClosesWhenTheMenuScreensOpen) {
 
     tapThroughCountdown();
     act("click PauseBtn");
+    closeInterstitial();
     act("click Menu");
     ASSERT_TRUE(runUntil([] { return menuLoaded() && menuShown("SelectCarDlg"); }, 200));
     EXPECT_FALSE(plugin()->bannerShown()) << "car selection closes it";
@@ -48,6 +49,7 @@ TEST_F(AdFlows, PauseAndGameOverShowAnInterstitial) {
     tapThroughCountdown();
     act("click PauseBtn");
     EXPECT_EQ(plugin()->counts().interstitialShows, 1);
+    closeInterstitial();
     act("click Continue");
     // The closed interstitial is followed by the next one's preload.
     ASSERT_TRUE(runUntil([] { return plugin()->isInterstitialReady(); }, 90));
@@ -111,6 +113,7 @@ TEST_F(AdFlows, ARevivalVideoAtGameOverResumesTheRace) {
     ASSERT_TRUE(waitForPreloads());
     tapThroughCountdown();
     crashToGameOver(50);
+    closeInterstitial();
     flowtest::FlowFixture::overDlg()->WatchAdDlgOnConfirm();
     EXPECT_EQ(game::TolvoSdk::Instance()->RewardCurID, 0);
     EXPECT_TRUE(plugin()->rewardedShowing());
@@ -239,6 +242,7 @@ TEST_F(GiftBox, OpeningSkippingAndBackingOut) {
         EXPECT_EQ(menuShown("LifeAD/adsTxt"), !c.firstEver);
         if (c.openBox) act("click GiftBox");
         frames(c.waitFrames);
+        if (plugin()->interstitialShowing()) closeInterstitial();  // the box's ad covers the dialog
         act(c.close);
         const bool extraLife = Global::adExtraLife;  // before a race loads and takes it
         frames(40);                                  // past the end of any box opening
@@ -251,6 +255,61 @@ TEST_F(GiftBox, OpeningSkippingAndBackingOut) {
         EXPECT_EQ(notifyCount("LOAD_GAME") - loadsBefore, c.race ? 1 : 0);
         if (!c.race) EXPECT_TRUE(menuShown("SelectCarDlg"));
     }
+}
+
+}  // namespace
+
+namespace {
+
+using adstest::AdsFixture;
+
+// The interstitial of the pause button covers the paused race: nothing under it can be pressed,
+// the back key does not resume it, and the race stands still until the ad is closed.
+TEST_F(AdFlows, ThePauseInterstitialKeepsTheRaceStillUntilItIsClosed) {
+    startBridge();
+    loadRace();
+    ASSERT_TRUE(waitForPreloads());
+    tapThroughCountdown();
+    frames(30);
+    act("click PauseBtn");
+    ASSERT_TRUE(plugin()->interstitialShowing());
+    const float distance = Global::m_distance;
+    const int clock = ui()->time();
+    act("click Continue");  // covered by the ad
+    act("key back");        // before its close button: taken by the ad, not the race
+    frames(20);
+    EXPECT_TRUE(plugin()->interstitialShowing());
+    EXPECT_TRUE(Global::m_gamePause);
+    EXPECT_TRUE(shown("DlgPause"));
+    EXPECT_EQ(Global::m_distance, distance);
+    EXPECT_EQ(ui()->time(), clock);
+    closeInterstitial();
+    EXPECT_TRUE(Global::m_gamePause) << "closing the ad leaves the pause dialog to the player";
+    act("click Continue");
+    frames(10);
+    EXPECT_FALSE(Global::m_gamePause);
+    EXPECT_GT(Global::m_distance, distance);
+}
+
+// GIFT BOX on the game-over dialog shows an interstitial, and only once the game over's own ad
+// was closed and the next one has loaded.
+TEST_F(AdFlows, TheGameOverGiftBoxShowsAnInterstitial) {
+    startBridge();
+    loadRace();
+    ASSERT_TRUE(waitForPreloads());
+    tapThroughCountdown();
+    crashToGameOver(30);
+    ASSERT_TRUE(plugin()->interstitialShowing()) << "the game over's own ad";
+    act("click Box");  // covered by that ad
+    EXPECT_EQ(plugin()->counts().interstitialShows, 1);
+    closeInterstitial();
+    ASSERT_TRUE(runUntil([] { return plugin()->isInterstitialReady(); }, 30));
+    act("click Box");
+    EXPECT_EQ(plugin()->counts().interstitialShows, 2);
+    EXPECT_TRUE(plugin()->interstitialShowing());
+    EXPECT_FALSE(plugin()->controlShown(engine::SimulatedAdPlugin::CLOSE_CONTROL));
+    closeInterstitial();
+    EXPECT_TRUE(shown("DlgOver"));
 }
 
 }  // namespace

@@ -118,7 +118,7 @@ TEST_F(AdsEngine, TheBannerIsAShownFlag) {
     EXPECT_EQ(seen, std::vector<std::string>{"B.onAdLoaded"});
 }
 
-TEST_F(AdsEngine, AnInterstitialLoadsThenShowsAndClosesAfterItsTime) {
+TEST_F(AdsEngine, AnInterstitialLoadsThenShowsUntilThePlayerClosesIt) {
     plugin->initialize("b", "i");
     plugin->settings.loadSeconds = 0.5;
     plugin->settings.interstitialSeconds = 1.0;
@@ -135,11 +135,26 @@ TEST_F(AdsEngine, AnInterstitialLoadsThenShowsAndClosesAfterItsTime) {
     plugin->showInterstitial();
     EXPECT_TRUE(plugin->interstitialShowing());
     EXPECT_FALSE(plugin->isInterstitialReady());
-    frames(25);
+    // The close button comes after its wait, not before; closing early does nothing.
+    frames(29);
+    EXPECT_FALSE(plugin->controlShown(SimulatedAdPlugin::CLOSE_CONTROL));
+    plugin->closeInterstitial();
+    EXPECT_TRUE(plugin->interstitialShowing());
+    frames(1);
+    EXPECT_TRUE(plugin->controlShown(SimulatedAdPlugin::CLOSE_CONTROL));
+    // It stays up for as long as the player leaves it.
+    frames(300);
+    EXPECT_TRUE(plugin->interstitialShowing());
     EXPECT_EQ(seen, (std::vector<std::string>{"I.onAdLoaded", "I.onAdOpened"}));
-    framesUntil(3, 10);
-    EXPECT_EQ(seen.back(), "I.onAdClosed");
+    plugin->closeInterstitial();
     EXPECT_FALSE(plugin->interstitialShowing());
+    EXPECT_FALSE(plugin->controlShown(SimulatedAdPlugin::CLOSE_CONTROL));
+    frames(1);
+    EXPECT_EQ(seen.back(), "I.onAdClosed");
+    // A second close of the same ad raises nothing.
+    plugin->closeInterstitial();
+    frames(2);
+    EXPECT_EQ(seen.size(), 3u);
 }
 
 TEST_F(AdsEngine, RewardedVideoOutcomes) {

@@ -1,5 +1,6 @@
 // The race's dialogs played through input: the countdown, pause, game over, name entry and
 // leaving for the menu.
+#include "engine/ads/SimulatedAdPlugin.h"
 #include "flow/FlowFixture.h"
 #include "engine/platform/SettingsStore.h"
 #include "game/audio/BrascAudio.h"
@@ -349,6 +350,12 @@ TEST_F(RaceLeave, TheBackKeyOnTheLoadingScreenDoesNothing) {
         }
         frames(10);  // the pause dialog's buttons slide in
         ASSERT_TRUE(shown("DlgPause") || shown("DlgOver"));
+        // The menu scene of an earlier case started the ads: the interstitial over the dialog
+        // is closed first.
+        if (engine::Ads::simulated()->interstitialShowing()) {
+            ASSERT_TRUE(runUntil([] { return engine::Ads::simulated()->controlShown(engine::SimulatedAdPlugin::CLOSE_CONTROL); }, 45));
+            act("click AdClose");
+        }
         act("click Menu");
         ASSERT_TRUE(shown("Loading"));
         const int leftAt = static_cast<int>(engine::Time::frameCount());

@@ -133,10 +133,13 @@ TEST_F(CarSelect, NotEnoughGoldBlocksTheCarScreenAndItsVideoPaysOnlyWhenWatched)
     click("RightBtn");  // covered by the dialog
     EXPECT_EQ(selectCar()->curCarIdx, 1);
 
-    // The video offer goes to the ad SDK; there is no video here, so no gold.
+    // The video offer goes to the ad SDK; the video comes up over the car screen, and closed
+    // before its end it pays no gold.
     click("confirmBtn", 15);
     EXPECT_FALSE(shown("NotEnoughGoldDlg"));
     EXPECT_EQ(game::TolvoSdk::Instance()->RewardCurID, 1);
+    act("click AdSkip");
+    frames(60);
     EXPECT_EQ(LocalDB::gold(), 10);
     // A video watched to the end pays the free gold, saved, and shows it.
     ASSERT_TRUE(game::Global::freeCoinSuccess);

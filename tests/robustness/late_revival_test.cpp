@@ -10,6 +10,8 @@ using adstest::Ev;
 
 TEST_F(LateRevival, AVideoEndingAfterARestartRevivesNothing) {
     game::MainMenu::showFree = 1;
+    // The ads leave the dialog reachable under them, so Restart can be pressed while the video plays.
+    plugin()->settings.fullScreenTakesInput = false;
     startBridge();
     loadRace();
     ASSERT_TRUE(waitForPreloads());

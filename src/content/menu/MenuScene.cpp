@@ -255,23 +255,49 @@ void helpLine(Node* parent, float y, const engine::TexturePtr& icon, const std::
     text(row, "Text", -200.0f, 0.0f, line, 31.0f, palette::TEXT, Align::Left);
 }
 
+// One column of the controls table: a heading and the three rows (steer, nitro, pause).
+void controlsColumn(Node* table, const char* name, const char* heading, const char* steer, const char* nitro,
+                    const char* pause) {
+    Node* column = group(table, name, game::HelpDlg::FIRST_COLUMN_X, 0.0f);
+    fitTo(text(column, "Heading", 0.0f, 0.0f, heading, 28.0f, palette::DIM, Align::Left), game::HelpDlg::COLUMN_STEP - 14.0f, 18.0f);
+    float y = -58.0f;
+    for (const char* line : {steer, nitro, pause}) {
+        fitTo(text(column, "Text", 0.0f, y, line, 30.0f, palette::TEXT, Align::Left), game::HelpDlg::COLUMN_STEP - 14.0f,
+              20.0f);
+        y -= 54.0f;
+    }
+}
+
 void buildHelp(Node* layer) {
     Node* n = group(layer, "HelpDlg");
     auto* help = n->addComponent<game::HelpDlg>();
     ui::UINode backdrop(group(n, "Backdrop"));
     backdrop.image(menu::art(menu::Art::Backdrop), D_BACKDROP).sprite()->setSize(760.0f, 1352.0f);
-    framedPanel(n, "Frame", 0.0f, 10.0f, 640.0f, 980.0f);
-    text(n, "Title", 0.0f, 420.0f, "HOW TO PLAY", 66.0f, palette::GOLD);
-    helpLine(n, 300.0f, nullptr, "Tilt, or use the arrow keys,");
-    helpLine(n, 258.0f, nullptr, "to change lanes.");
-    helpLine(n, 180.0f, ui::icon(ui::Icon::Nitro), "Hold NITRO to boost.");
-    helpLine(n, 95.0f, ui::icon(ui::Icon::Coin), "A coin is 5 gold.");
-    helpLine(n, 10.0f, ui::icon(ui::Icon::Magnet), "Magnet: coins fly to you.");
-    helpLine(n, -75.0f, ui::icon(ui::Icon::Shield), "Shield: ram through cars.");
-    helpLine(n, -160.0f, ui::icon(ui::Icon::Heart), "Heart: one more life.");
-    helpLine(n, -245.0f, nullptr, "Dodge the police car and");
-    helpLine(n, -287.0f, nullptr, "buy faster cars with gold.");
-    textButton<game::HelpDlg>(n, "backBtn", 0.0f, -400.0f, 320.0f, 110.0f, palette::BLUE, "BACK", 52.0f, help,
+    framedPanel(n, "Frame", 0.0f, 0.0f, 640.0f, 1170.0f);
+    text(n, "Title", 0.0f, 520.0f, "HOW TO PLAY", 66.0f, palette::GOLD);
+    helpLine(n, 430.0f, ui::icon(ui::Icon::Nitro), "Hold NITRO to boost.");
+    helpLine(n, 358.0f, ui::icon(ui::Icon::Coin), "A coin is 5 gold.");
+    helpLine(n, 286.0f, ui::icon(ui::Icon::Magnet), "Magnet: coins fly to you.");
+    helpLine(n, 214.0f, ui::icon(ui::Icon::Shield), "Shield: ram through cars.");
+    helpLine(n, 142.0f, ui::icon(ui::Icon::Heart), "Heart: one more life.");
+    helpLine(n, 76.0f, nullptr, "Dodge traffic and the police,");
+    helpLine(n, 36.0f, nullptr, "buy faster cars with gold.");
+
+    // How to steer, boost and pause with what the player has at hand (the screen picks the
+    // columns when it opens).
+    Node* table = group(n, game::HelpDlg::CONTROLS, 0.0f, -100.0f);
+    text(table, "Title", 0.0f, 56.0f, "CONTROLS", 40.0f, palette::GOLD);
+    Node* actions = group(table, "Actions", -295.0f, 0.0f);
+    float y = -58.0f;
+    for (const char* action : {"STEER", "NITRO", "PAUSE"}) {
+        text(actions, "Text", 0.0f, y, action, 28.0f, palette::DIM, Align::Left);
+        y -= 54.0f;
+    }
+    controlsColumn(table, "Keyboard", "KEYBOARD", "\u2190 \u2192 or A D", "Space or \u2191", "Esc");
+    controlsColumn(table, "Controller", "CONTROLLER", "Stick or D-pad", "A or RT", "B or Back");
+    controlsColumn(table, "Touch", "TOUCH", "Tilt the phone", "NITRO button", "Back key");
+
+    textButton<game::HelpDlg>(n, "backBtn", 0.0f, -490.0f, 320.0f, 110.0f, palette::BLUE, "BACK", 52.0f, help,
                               &game::HelpDlg::OnClick);
     n->setActive(false);
 }

@@ -1,4 +1,5 @@
 #include "content/models/Geometry.h"
+#include "content/models/Sprites.h"
 #include "engine/math/Euler.h"
 #include "engine/render/Material.h"
 #include "engine/scene/Node.h"
@@ -129,6 +130,18 @@ Geo& Geo::quad(const glm::vec3& a, const glm::vec3& b, const glm::vec3& c, const
     return append(*m, glm::mat4(1.0f));
 }
 
+Geo& Geo::card(const glm::vec3& a, const glm::vec3& b, const glm::vec3& c, const glm::vec3& d, const glm::vec4& uvRect,
+               const glm::vec4& color) {
+    engine::MeshBuilder mb;
+    mb.quad(a, b, c, d, color);
+    engine::MeshPtr m = mb.build();
+    // The builder writes both sides, four corners each, in the orders a b c d and d c b a.
+    const glm::vec2 ua(uvRect.x, uvRect.w), ub(uvRect.x, uvRect.y), uc(uvRect.z, uvRect.y), ud(uvRect.z, uvRect.w);
+    const glm::vec2 front[4] = {ua, ub, uc, ud}, back[4] = {ud, uc, ub, ua};
+    for (size_t i = 0; i < m->uvs.size(); ++i) m->uvs[i] = i < 4 ? front[i] : back[(i - 4) % 4];
+    return append(*m, glm::mat4(1.0f));
+}
+
 Geo& Geo::shade(float amount) {
     const glm::vec3 toLight = glm::normalize(glm::vec3(0.35f, 0.8f, -0.5f));
     for (size_t i = 0; i < m_mesh.colors.size() && i < m_mesh.normals.size(); ++i) {
@@ -154,7 +167,8 @@ engine::MeshPtr Geo::build() {
 const char* shaderName(Group g) {
     switch (g) {
         case Group::Glow: return "Unlit/Color";
-        case Group::Beam: return "Particles/Additive";
+        case Group::Beam:
+        case Group::Light: return "Particles/Additive";
         case Group::Lit:
         default: return "Mobile/Diffuse";
     }
@@ -166,7 +180,8 @@ engine::MeshRenderer* attachMesh(engine::Node* node, Geo& geo, Group group) {
     mr->mesh = geo.build();
     auto mat = std::make_shared<engine::Material>(engine::Shader::find(shaderName(group)));
     mat->setColor(glm::vec4(1.0f));
-    if (group == Group::Beam) mat->setColor("_TintColor", glm::vec4(1.0f));
+    if (group == Group::Beam || group == Group::Light) mat->setColor("_TintColor", glm::vec4(1.0f));
+    if (group == Group::Light) mat->mainTexture = spriteSheet();
     mr->materials.push_back(std::move(mat));
     return mr;
 }

@@ -34,6 +34,10 @@ public:
     // A card with its own colour per corner (fading light beams).
     Geo& quad(const glm::vec3& a, const glm::vec3& b, const glm::vec3& c, const glm::vec3& d, const glm::vec4& ca,
               const glm::vec4& cb, const glm::vec4& cc, const glm::vec4& cd);
+    // A card showing one cell (u0, v0, u1, v1) of a sprite sheet, seen from both sides: corner a
+    // takes the cell's bottom-left, b its top-left, c its top-right and d its bottom-right.
+    Geo& card(const glm::vec3& a, const glm::vec3& b, const glm::vec3& c, const glm::vec3& d, const glm::vec4& uvRect,
+              const glm::vec4& color);
     // Appends a mesh moved by a rigid transform (rotation and translation only).
     Geo& append(const engine::Mesh& m, const glm::mat4& transform);
 
@@ -55,6 +59,8 @@ enum class Group : uint8_t {
     Glow,   // "Unlit/Color": lamps, stripes of light, road paint that must read at night
     Beam,   // "Particles/Additive": light beams that add their glow to what lies behind (unlit, so
             // they stay bright at night; the lit translucent shader would dim them with the scene)
+    Light,  // "Particles/Additive" with the sprite sheet: soft light cards (beams on the road,
+            // lamp halos, the boost trail), shaped by the sheet's cells
 };
 const char* shaderName(Group g);
 

@@ -74,11 +74,16 @@ void roadSurface(engine::Node* node, float length);
 // The roadside scenery only, as children of parent.
 void roadScenery(engine::Node* parent, int kind, float length, int variant = 0);
 
-// Particle looks: bright, short-lived, additive.
+// Particle looks: soft sprites of the sprite sheet, short-lived, fading as they age.
 void exhaust(engine::ParticleSystem& ps);       // a small orange flame out of the tail pipe (-z)
-void nitroFlame(engine::ParticleSystem& ps);    // a long blue-white flame while boosting
-void speedLines(engine::ParticleSystem& ps);    // white streaks rushing past while boosting
+void nitroFlame(engine::ParticleSystem& ps);    // a long blue flame while boosting
+void speedLines(engine::ParticleSystem& ps);    // pale streaks rushing back while boosting
 void coinSparkle(engine::ParticleSystem& ps);   // a golden burst when a coin is taken
-void powerUpBurst(engine::ParticleSystem& ps);  // a cyan ring of stars when a power-up is taken
+void powerUpBurst(engine::ParticleSystem& ps);  // a cyan ring of sparks when a power-up is taken
+// A crash, played once at the point of impact: sparks thrown up and falling, a grey puff of
+// smoke that rises and spreads, and a flash that is gone in a fifth of a second.
+void crashSparks(engine::ParticleSystem& ps);
+void crashSmoke(engine::ParticleSystem& ps);
+void crashFlash(engine::ParticleSystem& ps);
 
 }  // namespace content::models

@@ -2,7 +2,9 @@
 // race looks up: "Meshes" (the body's renderers and the hit box), "Gas" with the exhaust flames
 // ("Nos/NosParticle", "ExhaustFire") and the speed light ("Nos/LenLight"), and "Wheels".
 #include "content/race/RaceContent.h"
+#include "content/models/Geometry.h"
 #include "content/models/Models.h"
+#include "content/models/Sprites.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/Components.h"
 #include "engine/render/Material.h"
@@ -26,20 +28,6 @@ struct CarLook {
     float cabinLength;   // length of the cabin on top
 };
 
-engine::MaterialPtr diffuse(const glm::vec4& color) {
-    auto m = std::make_shared<engine::Material>(engine::Shader::find("Mobile/Diffuse"));
-    m->setColor(color);
-    return m;
-}
-
-Node* meshNode(const char* name, Node* parent, engine::MeshPtr mesh, const glm::vec4& color) {
-    Node* n = Node::create(name, parent);
-    auto* r = n->addComponent<engine::MeshRenderer>();
-    r->mesh = std::move(mesh);
-    r->materials.push_back(diffuse(color));
-    return n;
-}
-
 // The exhaust: a normal flame, a nitro flame and a speed light behind the car.
 void buildGas(Node* car, const CarLook& look) {
     Node* gas = Node::create("Gas", car);
@@ -49,11 +37,16 @@ void buildGas(Node* car, const CarLook& look) {
     Node* nos = Node::create("Nos", gas);
     Node* particle = Node::create("NosParticle", nos);
     models::nitroFlame(*particle->addComponent<engine::ParticleSystem>());
-    engine::MeshBuilder light;
-    light.box(glm::vec3(0.0f, 0.0f, -1.5f), glm::vec3(look.size.x * 0.9f, 0.05f, 3.0f), glm::vec4(1.0f));
-    Node* lenLight = meshNode("LenLight", nos, light.build(), glm::vec4(0.6f, 0.85f, 1.0f, 0.5f));
-    lenLight->getComponent<engine::MeshRenderer>()->materials.front()->setShader(
-        engine::Shader::find("Particles/Additive"));
+    // The boost trail: two bands of light on the road behind the rear wheels, bright at the car
+    // and fading to nothing five units back, with streaks rushing past above them.
+    Node* lenLight = Node::create("LenLight", nos);
+    models::Geo trail;
+    const float roadY = -gas->localPosition().y + 0.04f;
+    const glm::vec4 cell = models::spriteRect(models::Sprite::Trail);
+    for (float x : {-(look.size.x * 0.5f - 0.35f), look.size.x * 0.5f - 0.35f})
+        trail.card(glm::vec3(x - 0.28f, roadY, 0.4f), glm::vec3(x - 0.2f, roadY, -5.0f), glm::vec3(x + 0.2f, roadY, -5.0f),
+                   glm::vec3(x + 0.28f, roadY, 0.4f), cell, glm::vec4(0.35f, 0.7f, 1.0f, 0.85f));
+    models::attachMesh(lenLight, trail, models::Group::Light);
     models::speedLines(*lenLight->addComponent<engine::ParticleSystem>());
     // Off until the race switches the exhaust over.
     particle->setActive(false);

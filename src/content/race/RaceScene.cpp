@@ -1,6 +1,7 @@
 // The race scene "Game": the race camera carrying the race controller, the road, the police car,
 // a light, and the HUD whose start registers the race mediator and so starts the race.
 #include "content/race/RaceContent.h"
+#include "content/race/CrashEffects.h"
 #include "content/audio/AudioContent.h"
 #include "content/ui/HudContent.h"
 #include "content/ui/UIBuild.h"
@@ -42,6 +43,7 @@ void buildRaceScene() {
 
     buildRoad(nullptr);
     Node* police = buildPoliceCar(nullptr);
+    buildCrashEffects(nullptr);
 
     Node* camNode = Node::create("Main Camera");
     camNode->setTag("MainCamera");

@@ -41,6 +41,8 @@ void SimulatedAdPlugin::showBanner(BannerSize size, BannerPosition position, int
     m_bannerMargin = marginY;
     if (m_bannerShown) return;
     m_bannerShown = true;
+    updateReservedSpace();
+    ensurePainter();
     emit(AdKind::Banner, AdEvents::onAdLoaded);
 }
 
@@ -48,6 +50,7 @@ void SimulatedAdPlugin::removeBanner() {
     if (!accept("remove the banner")) return;
     ++m_counts.bannerRemovals;
     m_bannerShown = false;
+    updateReservedSpace();
 }
 
 void SimulatedAdPlugin::loadInterstitial() {
@@ -75,11 +78,29 @@ void SimulatedAdPlugin::showInterstitial() {
     ++m_counts.interstitialShows;
     m_interstitialReady = false;
     m_interstitialShowing = true;
+    m_closeShown = false;
+    m_interstitialOpenedAt = now();
+    const uint64_t show = ++m_interstitialShow;
+    ensurePainter();
     emit(AdKind::Interstitial, AdEvents::onAdOpened);
-    after(settings.interstitialSeconds, [this] {
-        m_interstitialShowing = false;
-        emit(AdKind::Interstitial, AdEvents::onAdClosed);
+    after(settings.interstitialSeconds, [this, show] {
+        if (show == m_interstitialShow && m_interstitialShowing) m_closeShown = true;
     });
+}
+
+void SimulatedAdPlugin::closeInterstitial() {
+    if (!m_interstitialShowing) {
+        Log::info("ads: a close of an interstitial that is not showing; ignored");
+        return;
+    }
+    if (!m_closeShown) {
+        Log::info("ads: the interstitial's close button is not shown yet; the close is ignored");
+        return;
+    }
+    m_interstitialShowing = false;
+    m_closeShown = false;
+    m_pressed.clear();
+    emit(AdKind::Interstitial, AdEvents::onAdClosed);
 }
 
 void SimulatedAdPlugin::loadRewardedVideo(const std::string& unitId) {
@@ -108,17 +129,41 @@ void SimulatedAdPlugin::showRewardedVideo() {
     ++m_counts.rewardedShows;
     m_rewardedReady = false;
     m_rewardedShowing = true;
+    m_videoStartedAt = now();
+    const uint64_t show = ++m_videoShow;
+    ensurePainter();
     emit(AdKind::RewardedVideo, AdEvents::onAdOpened);
     emit(AdKind::RewardedVideo, AdEvents::onRewardedVideoStarted);
     const bool toTheEnd = settings.videoWatchedToEnd;
-    after(toTheEnd ? settings.videoSeconds : settings.videoSeconds / 2, [this, toTheEnd] {
-        m_rewardedShowing = false;
-        if (toTheEnd) emit(AdKind::RewardedVideo, AdEvents::onRewarded);
-        emit(AdKind::RewardedVideo, AdEvents::onAdClosed);
-    });
+    after(toTheEnd ? settings.videoSeconds : settings.videoSeconds / 2,
+          [this, show, toTheEnd] { finishVideo(show, toTheEnd); });
+}
+
+void SimulatedAdPlugin::finishVideo(uint64_t show, bool toTheEnd) {
+    if (show != m_videoShow || !m_rewardedShowing) {
+        Log::info("ads: the end of a rewarded video that was closed already; ignored");
+        return;
+    }
+    m_rewardedShowing = false;
+    m_pressed.clear();
+    if (toTheEnd) {
+        emit(AdKind::RewardedVideo, AdEvents::onRewarded);
+        m_toastUntil = now() + settings.toastSeconds;
+    }
+    emit(AdKind::RewardedVideo, AdEvents::onAdClosed);
+}
+
+void SimulatedAdPlugin::skipRewardedVideo() {
+    if (!m_rewardedShowing) {
+        Log::info("ads: a close of a rewarded video that is not playing; ignored");
+        return;
+    }
+    finishVideo(m_videoShow, false);
 }
 
 void SimulatedAdPlugin::tick(double realTime) {
+    ensurePainter();
+    updateReservedSpace();
     // Due timers in the order they fall due; a timer may add new ones.
     for (;;) {
         auto due = m_timers.end();
@@ -137,6 +182,9 @@ void SimulatedAdPlugin::clockReset() {
     m_timers.clear();
     m_interstitialLoading = m_interstitialShowing = false;
     m_rewardedLoading = m_rewardedShowing = false;
+    m_closeShown = false;
+    m_toastUntil = -1;
+    m_pressed.clear();
 }
 
 }  // namespace engine

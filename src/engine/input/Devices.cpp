@@ -13,6 +13,7 @@ void Devices::setHeld(int slot, bool down) {
 
 void Devices::keyEvent(KeyCode key, bool down, bool repeat) {
     if (repeat) return;  // held keys stay held; auto-repeat adds nothing
+    s_keySeen = true;
     switch (key) {
         case KeyCode::Left: setHeld(SlotLeftKey, down); break;
         case KeyCode::Right: setHeld(SlotRightKey, down); break;
@@ -86,6 +87,7 @@ void Devices::padAxis(PadAxis a, float value) {
 }
 
 void Devices::padRemoved() {
+    s_padPresent = false;
     s_padX = 0;
     for (int s : {SlotPadA, SlotPadTrigger, SlotPadLeft, SlotPadRight, SlotPadUp, SlotPadDown}) setHeld(s, false);
 }
@@ -202,6 +204,7 @@ void Devices::reset() {
     s_keyTiltActive = s_padTiltActive = false;
     s_padX = 0;
     s_haveSensor = s_sensorFresh = false;
+    s_keySeen = s_padPresent = false;
     s_sensor = glm::vec3(0.0f);
     s_pointerChanged = s_pointerButtonChanged = s_pointerDown = s_pointerClick = false;
     s_pointer = glm::vec2(0.0f);

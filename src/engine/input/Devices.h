@@ -44,6 +44,17 @@ public:
 
     static float keyboardTilt() { return s_keyTilt; }
     static bool hasAccelerometer() { return s_haveSensor; }
+    // Whether the player has a keyboard or a game controller at hand (screens list their
+    // controls then). A desktop build always has a keyboard; on a phone or in a browser one
+    // counts once a key has been pressed. A controller counts from padAdded to padRemoved.
+    static bool keyboardPresent() { return KEYBOARD_BY_DEFAULT || s_keySeen; }
+    static bool controllerPresent() { return s_padPresent; }
+    static void padAdded() { s_padPresent = true; }
+#if defined(__ANDROID__) || defined(__EMSCRIPTEN__)
+    static constexpr bool KEYBOARD_BY_DEFAULT = false;
+#else
+    static constexpr bool KEYBOARD_BY_DEFAULT = true;
+#endif
     static void reset();
 
 private:
@@ -63,6 +74,7 @@ private:
     static inline float s_padX = 0;
     static inline bool s_padTiltActive = false;
     static inline bool s_haveSensor = false;
+    static inline bool s_keySeen = false, s_padPresent = false;
     static inline bool s_sensorFresh = false;
     static inline glm::vec3 s_sensor{0.0f};
     static inline bool s_pointerChanged = false, s_pointerButtonChanged = false;

@@ -24,9 +24,9 @@ public:
     static void setTilt(float x) { s_accel.x = x; }
     static void setAcceleration(const glm::vec3& a) { s_accel = a; }
 
-    static bool getKey(Key k) { return s_keys[idx(k)]; }
-    static bool getKeyDown(Key k) { return s_keys[idx(k)] && !s_prevKeys[idx(k)]; }
-    static bool getKeyUp(Key k) { return !s_keys[idx(k)] && s_prevKeys[idx(k)]; }
+    static bool getKey(Key k) { return s_keys[idx(k)] && !s_takenKeys[idx(k)]; }
+    static bool getKeyDown(Key k) { return s_keys[idx(k)] && !s_prevKeys[idx(k)] && !s_takenKeys[idx(k)]; }
+    static bool getKeyUp(Key k) { return !s_keys[idx(k)] && s_prevKeys[idx(k)] && !s_takenKeys[idx(k)]; }
     // Devices and scripts set a key's state; a press and release in one frame still counts as down.
     static void setKey(Key k, bool down);
     static void pressKeyOnce(Key k);  // down for this frame only
@@ -35,9 +35,9 @@ public:
     // Pointer in window pixels, origin at the top-left; primary button or touch.
     static glm::vec2 pointerPosition() { return s_pointer; }
     static void setPointerPosition(const glm::vec2& p) { s_pointer = p; }
-    static bool pointerHeld() { return s_pointerDown; }
-    static bool pointerDown() { return (s_pointerDown && !s_prevPointerDown) || s_tapThisFrame; }
-    static bool pointerUp() { return (!s_pointerDown && s_prevPointerDown) || s_tapThisFrame; }
+    static bool pointerHeld() { return s_pointerDown && !s_pointerTaken; }
+    static bool pointerDown() { return !s_pointerTaken && ((s_pointerDown && !s_prevPointerDown) || s_tapThisFrame); }
+    static bool pointerUp() { return !s_pointerTaken && ((!s_pointerDown && s_prevPointerDown) || s_tapThisFrame); }
     static void setPointerButton(bool down) { s_pointerDown = down; }
     static void tap(const glm::vec2& pixels);  // pressed and released within this frame
     static bool tappedThisFrame() { return s_tapThisFrame; }
@@ -50,8 +50,25 @@ public:
     using ControlHandler = std::function<bool(const ControlAction&)>;  // false: no such control
     static void setControlHandler(ControlHandler h) { s_controlHandler = std::move(h); }
     static void queueControlAction(ControlAction a) { s_actions.push_back(std::move(a)); }
+    // Lets the front layer see the frame's input, then hands the queued actions to it and to the
+    // control handler (the frame loop calls it after devices and scripts, before the game's frame).
     static void dispatchControlActions();
     static const std::vector<ControlAction>& pendingControlActions() { return s_actions; }
+
+    // A layer drawn above every scene (the advertising plugin's) sees each frame's input before
+    // the game: it may take the pointer and keys for the frame, and named control actions.
+    class FrontLayer {
+    public:
+        enum class Claim { NotMine, Done, Refused };  // Refused: a control of the game it covers
+        virtual ~FrontLayer() = default;
+        virtual void filterInput() = 0;
+        virtual Claim controlAction(const ControlAction& action) = 0;
+    };
+    static void setFrontLayer(FrontLayer* layer) { s_frontLayer = layer; }
+    static FrontLayer* frontLayer() { return s_frontLayer; }
+    // The game sees no pointer this frame (no press, hold or release), and key k as up.
+    static void takePointer() { s_pointerTaken = true; }
+    static void takeKey(Key k);
 
     // Called by the frame loop before this frame's devices and scripts are read.
     static void beginFrame();
@@ -67,6 +84,9 @@ private:
     static inline bool s_pointerDown = false;
     static inline bool s_prevPointerDown = false;
     static inline bool s_tapThisFrame = false;
+    static inline bool s_pointerTaken = false;
+    static inline bool s_takenKeys[static_cast<size_t>(Key::Count)] = {};
+    static inline FrontLayer* s_frontLayer = nullptr;
     static inline std::string s_typed;
     static inline ControlHandler s_controlHandler;
     static inline std::vector<ControlAction> s_actions;

@@ -58,6 +58,10 @@ void Canvas2D::removePainter(int id) {
                      s_painters.end());
 }
 
+bool Canvas2D::hasPainter(int id) {
+    return std::any_of(s_painters.begin(), s_painters.end(), [id](const PainterEntry& p) { return p.id == id; });
+}
+
 void Canvas2D::paint() {
     if (Time::frameCount() != s_frame) {
         clear();
@@ -384,19 +388,19 @@ void Canvas2D::popClip() {
 
 float Canvas2D::referenceScale() {
     return std::min(static_cast<float>(Screen::width()) / REFERENCE_WIDTH,
-                    static_cast<float>(Screen::height()) / REFERENCE_HEIGHT);
+                    static_cast<float>(Screen::uiHeight()) / REFERENCE_HEIGHT);
 }
 
 glm::vec2 Canvas2D::fromReference(const glm::vec2& ref) {
     const float s = referenceScale();
     return glm::vec2(static_cast<float>(Screen::width()) * 0.5f + ref.x * s,
-                     static_cast<float>(Screen::height()) * 0.5f - ref.y * s);
+                     static_cast<float>(Screen::uiHeight()) * 0.5f - ref.y * s);
 }
 
 glm::vec2 Canvas2D::toReference(const glm::vec2& px) {
     const float s = referenceScale();
     return glm::vec2((px.x - static_cast<float>(Screen::width()) * 0.5f) / s,
-                     (static_cast<float>(Screen::height()) * 0.5f - px.y) / s);
+                     (static_cast<float>(Screen::uiHeight()) * 0.5f - px.y) / s);
 }
 
 Rect2D Canvas2D::referenceRect(const glm::vec2& centre, const glm::vec2& size) {

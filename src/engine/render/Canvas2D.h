@@ -104,6 +104,7 @@ public:
     using Painter = std::function<void()>;
     static int addPainter(Painter painter, int order = 0);  // an id for removePainter
     static void removePainter(int id);
+    static bool hasPainter(int id);
     // Runs the painters into this frame's queue (the renderer calls it once per drawn frame).
     static void paint();
 

@@ -140,8 +140,9 @@ void ParticleSystem::emitOne() {
     m_particles.push_back(p);
 }
 
-void ParticleSystem::update() {
-    const float dt = Time::deltaTime();
+void ParticleSystem::update() { advance(Time::deltaTime()); }
+
+void ParticleSystem::advance(float dt) {
     // Age and move the living particles; the dead are swapped out (no allocation).
     for (size_t i = 0; i < m_particles.size();) {
         Particle& p = m_particles[i];
@@ -151,6 +152,7 @@ void ParticleSystem::update() {
             m_particles.pop_back();
             continue;
         }
+        if (gravity != 0.0f) p.velocity.y -= gravity * dt;
         p.position += p.velocity * dt;
         const float t = p.age / p.lifetime;
         p.size = startSize + (endSize - startSize) * t;

@@ -4,6 +4,7 @@
 #include "engine/math/Bounds.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
+#include "engine/render/Texture.h"
 #include "engine/scene/Component.h"
 #include <glm/glm.hpp>
 #include <vector>
@@ -105,12 +106,26 @@ public:
     glm::vec4 startColor{1, 0.6f, 0.1f, 1}, endColor{1, 0.1f, 0.0f, 0};
     bool worldSpace = true;
     int maxParticles = 64;
-    // Drawn as camera-facing squares of the particle's size and colour, after the opaque scene.
+    // Drawn as camera-facing sprites of the particle's size and colour, after the opaque scene:
+    // the cell uvRect (u0, v0, u1, v1) of texture, or a soft round dot when there is no texture.
+    // Sprites fade out as they come close to the camera, so none ever fills the screen.
     enum class Blend { Additive, Alpha };
     Blend blend = Blend::Additive;
+    TexturePtr texture;
+    glm::vec4 uvRect{0, 0, 1, 1};
+    // Streaks: above 0 a sprite is drawn long along its on-screen motion, by the distance it
+    // travels in this many seconds (the cell's v axis runs along the motion).
+    float stretch = 0.0f;
+    float gravity = 0.0f;  // downward pull on the particles, units per second squared
+    // Sprites are drawn this many units nearer the camera than they are (same place on screen),
+    // so an effect at a point between two bodies is not hidden by them.
+    float towardsCamera = 0.0f;
 
     void play();
     void stop();  // no new particles; living ones fade out
+    // Runs the system for dt seconds at once (update runs it for the frame time): a burst can
+    // start already spread out.
+    void advance(float dt);
     void clear();
     bool isPlaying() const { return m_playing; }
     float time() const { return m_time; }  // playback time

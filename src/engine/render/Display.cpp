@@ -215,6 +215,7 @@ void handle(const SDL_Event& e) {
         case SDL_CONTROLLERDEVICEADDED:
             if (!s.pad) {
                 s.pad = SDL_GameControllerOpen(e.cdevice.which);
+                if (s.pad) Devices::padAdded();
                 if (s.pad) Log::info(std::string("game controller: ") + (SDL_GameControllerName(s.pad) ? SDL_GameControllerName(s.pad) : "?"));
             }
             break;

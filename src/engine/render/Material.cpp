@@ -12,7 +12,7 @@ const std::vector<std::unique_ptr<Shader>>& registry() {
         std::vector<std::unique_ptr<Shader>> v;
         v.push_back(std::make_unique<Shader>("Mobile/Diffuse", false));
         v.push_back(std::make_unique<Shader>("Unlit/Color", false));
-        v.push_back(std::make_unique<Shader>("iPhone/AlphaBlend_Color", true));
+        v.push_back(std::make_unique<Shader>("iPhone/AlphaBlend_Color", true, true));
         v.push_back(std::make_unique<Shader>("Particles/Additive", true));
         v.push_back(std::make_unique<Shader>("Particles/Alpha Blended", true));
         v.push_back(std::make_unique<Shader>("Unlit/Transparent", true));

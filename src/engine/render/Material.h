@@ -12,7 +12,8 @@ struct Texture;
 
 // Shaders are found by name; the renderer knows how to draw each registered name.
 // Built in: "Mobile/Diffuse" (lit, opaque), "Unlit/Color", "iPhone/AlphaBlend_Color"
-// (translucent, tinted by "_TintColor"), "Particles/Additive", "Skybox/Gradient".
+// (translucent, tinted by "_TintColor", front faces only: see depthPrepass), "Particles/Additive",
+// "Skybox/Gradient".
 // Also "Particles/Alpha Blended" and "Unlit/Transparent" (unlit, alpha-blended).
 // Every shader draws vertex colour x "_Color" x "_MainTex" (offset by its texture offset); the
 // translucent ones multiply "_TintColor" in as well and take their alpha from the product.
@@ -22,11 +23,16 @@ public:
     static const Shader* find(const std::string& name);  // none for an unknown name
     const std::string& name() const { return m_name; }
     bool transparent() const { return m_transparent; }
-    explicit Shader(std::string name, bool transparent) : m_name(std::move(name)), m_transparent(transparent) {}
+    // A translucent solid: the renderer lays down its depth before its colour, so only its
+    // front-most surface shows (not the faces inside or behind it).
+    bool depthPrepass() const { return m_depthPrepass; }
+    Shader(std::string name, bool transparent, bool depthPrepass = false)
+        : m_name(std::move(name)), m_transparent(transparent), m_depthPrepass(depthPrepass) {}
 
 private:
     std::string m_name;
     bool m_transparent;
+    bool m_depthPrepass;
 };
 
 class Material {

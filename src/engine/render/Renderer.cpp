@@ -251,6 +251,26 @@ bool Renderer::init(bool gles) {
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    // The soft dot: white, its alpha falling smoothly from the centre to nothing at the rim.
+    constexpr int kDot = 32;
+    std::vector<uint8_t> dot(kDot * kDot * 4);
+    for (int y = 0; y < kDot; ++y)
+        for (int x = 0; x < kDot; ++x) {
+            const float dx = (static_cast<float>(x) + 0.5f) / kDot * 2.0f - 1.0f;
+            const float dy = (static_cast<float>(y) + 0.5f) / kDot * 2.0f - 1.0f;
+            const float r = std::min(std::sqrt(dx * dx + dy * dy), 1.0f);
+            const float a = (1.0f - r) * (1.0f - r) * (1.0f + 2.0f * r);  // smooth to zero at the rim
+            uint8_t* px = &dot[static_cast<size_t>(y * kDot + x) * 4];
+            px[0] = px[1] = px[2] = 255;
+            px[3] = static_cast<uint8_t>(std::lround(a * 255.0f));
+        }
+    glGenTextures(1, &m_dotTexture);
+    glBindTexture(GL_TEXTURE_2D, m_dotTexture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kDot, kDot, 0, GL_RGBA, GL_UNSIGNED_BYTE, dot.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 
     m_context = gpu::newContextGeneration();
     gpu::setReleaser(&releaseGpu);
@@ -271,7 +291,8 @@ void Renderer::shutdown() {
     if (m_streamVbo) glDeleteBuffers(1, &m_streamVbo);
     if (m_streamIbo) glDeleteBuffers(1, &m_streamIbo);
     if (m_whiteTexture) glDeleteTextures(1, &m_whiteTexture);
-    m_skyProgram = m_streamVao = m_emptyVao = m_streamVbo = m_streamIbo = m_whiteTexture = 0;
+    if (m_dotTexture) glDeleteTextures(1, &m_dotTexture);
+    m_skyProgram = m_streamVao = m_emptyVao = m_streamVbo = m_streamIbo = m_whiteTexture = m_dotTexture = 0;
     // Ids held by meshes and textures now belong to a dead context; the next context's
     // generation tells the renderer to upload them again.
     gpu::newContextGeneration();
@@ -290,11 +311,12 @@ void Renderer::collect(Node* n, const glm::mat4& parent, int root) {
         if (auto* r = dynamic_cast<MeshRenderer*>(c)) {
             Material* mat = r->material().get();
             if (!r->mesh || r->mesh->indices.empty() || r->mesh->positions.empty()) continue;
-            Item it{r, r->mesh.get(), mat, m, 0, Blend::Opaque, true, root};
+            Item it{r, r->mesh.get(), mat, m, 0, Blend::Opaque, true, false, root};
             if (mat) {
                 if (mat->shader() && mat->shader()->name() == "Skybox/Gradient") continue;  // the sky is drawn by the camera
                 it.blend = blendOf(mat->shader());
                 it.lit = litShader(mat->shader());
+                it.prepass = it.blend != Blend::Opaque && mat->shader() && mat->shader()->depthPrepass();
             }
             m_items.push_back(it);
         } else if (auto* p = dynamic_cast<ParticleSystem*>(c)) {
@@ -367,7 +389,8 @@ void Renderer::appendMesh(const Item& it, const glm::vec4& color, const glm::vec
     }
 }
 
-void Renderer::appendParticles(const ParticleItem& p, const CameraData& cam, const glm::vec3& right, const glm::vec3& up) {
+void Renderer::appendParticles(const ParticleItem& p, const CameraData& cam, const glm::vec3& right, const glm::vec3& up,
+                               const glm::vec3& forward) {
     const ParticleSystem& ps = *p.system;
     const auto& parts = ps.particles();
     m_particleOrder.resize(parts.size());
@@ -380,15 +403,44 @@ void Renderer::appendParticles(const ParticleItem& p, const CameraData& cam, con
             return glm::distance(worldPos(parts[a]), cam.position) > glm::distance(worldPos(parts[b]), cam.position);
         });
     }
+    // The sprite's cell; without a texture the whole soft dot.
+    const glm::vec4 uvr = ps.texture ? ps.uvRect : glm::vec4(0, 0, 1, 1);
+    const float uv[4][2] = {{uvr.x, uvr.w}, {uvr.x, uvr.y}, {uvr.z, uvr.y}, {uvr.z, uvr.w}};
     for (uint32_t k : m_particleOrder) {
+        float scale = 1.0f;
         const ParticleSystem::Particle& q = parts[k];
-        const glm::vec3 c = worldPos(q);
-        const float h = std::max(q.size, 0.0f) * 0.5f;
-        const uint32_t col = packColor(ps.colorOf(q));
+        glm::vec3 c = worldPos(q);
+        if (ps.towardsCamera != 0.0f) {
+            const glm::vec3 toCam = cam.position - c;
+            const float d = glm::length(toCam);
+            // Moved along the line of sight, and shrunk with it, so it covers the same pixels.
+            if (d > 1e-3f) {
+                const float pull = std::min(ps.towardsCamera, d * 0.8f);
+                c += toCam * (pull / d);
+                scale = (d - pull) / d;
+            }
+        }
+        // Sprites closer than 4 units to the camera fade out, and are gone at 1 unit.
+        const float fade = std::clamp((glm::dot(c - cam.position, forward) - 1.0f) / 3.0f, 0.0f, 1.0f);
+        if (fade <= 0.0f) continue;
+        glm::vec4 colour = ps.colorOf(q);
+        colour.a *= fade;
+        const float h = std::max(q.size, 0.0f) * 0.5f * scale;
+        glm::vec3 across = right * h, along = up * h;
+        if (ps.stretch > 0.0f) {
+            // Long along the motion as seen on screen, as wide as the particle's size.
+            glm::vec3 v = ps.worldSpace ? q.velocity : glm::vec3(p.model * glm::vec4(q.velocity, 0.0f));
+            v -= forward * glm::dot(v, forward);
+            const float len = glm::length(v);
+            if (len > 1e-4f) {
+                const glm::vec3 dir = v / len;
+                along = dir * (h + len * ps.stretch * 0.5f * scale);
+                across = glm::normalize(glm::cross(forward, dir)) * h;
+            }
+        }
+        const uint32_t col = packColor(colour);
         const uint32_t base = static_cast<uint32_t>(m_vertices.size());
-        const glm::vec3 corners[4] = {c - right * h - up * h, c - right * h + up * h, c + right * h + up * h,
-                                      c + right * h - up * h};
-        const float uv[4][2] = {{0, 1}, {0, 0}, {1, 0}, {1, 1}};
+        const glm::vec3 corners[4] = {c - across - along, c - across + along, c + across + along, c + across - along};
         for (int i = 0; i < 4; ++i)
             m_vertices.push_back(Vertex{corners[i].x, corners[i].y, corners[i].z, 0, 0, 0, col, uv[i][0], uv[i][1]});
         const uint32_t idx[6] = {base, base + 1, base + 2, base, base + 2, base + 3};
@@ -403,7 +455,8 @@ void Renderer::pushStreamCommand(const Command& c) {
         // Runs that follow each other in the stream with the same state become one draw.
         if (last.kind == c.kind && last.kind == Command::Kind::Stream && last.camera == c.camera &&
             last.blend == c.blend && last.texture == c.texture && last.depthWrite == c.depthWrite &&
-            last.cull == c.cull && last.fog == c.fog && last.first + last.count == c.first) {
+            last.cull == c.cull && last.fog == c.fog && last.colorWrite == c.colorWrite && last.solid == c.solid &&
+            last.first + last.count == c.first) {
             last.count += c.count;
             return;
         }
@@ -582,6 +635,7 @@ void Renderer::buildCamera(const CameraItem& ci, int cameraIndex, bool first, in
         c.texture = tex;
         c.lit = true;  // per vertex: unlit geometry carries no normals
         c.depthWrite = it.blend == Blend::Opaque;
+        c.solid = it.prepass;
         c.fog = cd.fog;
         if (mesh.positions.size() > STATIC_MESH_VERTICES) {
             if (mesh.gpuDirty || mesh.gpuContext != m_context || !mesh.gpuVao) {
@@ -619,7 +673,28 @@ void Renderer::buildCamera(const CameraItem& ci, int cameraIndex, bool first, in
     });
     const glm::mat4 inv = glm::inverse(view);
     const glm::vec3 right = glm::normalize(glm::vec3(inv[0])), up = glm::normalize(glm::vec3(inv[1]));
-    for (const TransparentRef& r : m_sorted) {
+    for (size_t i = 0; i < m_sorted.size(); ++i) {
+        const TransparentRef& r = m_sorted[i];
+        if (r.kind == 0 && m_items[r.index].prepass) {
+            // A run of translucent solids (the parts of one see-through car): their depth first,
+            // then their colour where they are front-most, so no inner face shows through.
+            size_t end = i;
+            while (end < m_sorted.size() && m_sorted[end].kind == 0 && m_items[m_sorted[end].index].prepass) ++end;
+            const size_t firstCommand = m_commands.size();
+            for (size_t k = i; k < end; ++k) emitItem(m_items[m_sorted[k].index]);
+            const size_t colourCommands = m_commands.size();
+            for (size_t k = firstCommand; k < colourCommands; ++k) {
+                Command depth = m_commands[k];
+                depth.colorWrite = false;
+                depth.depthWrite = true;
+                m_commands.push_back(depth);
+            }
+            // The depth commands go before the colour ones.
+            std::rotate(m_commands.begin() + static_cast<long>(firstCommand), m_commands.begin() + static_cast<long>(colourCommands),
+                        m_commands.end());
+            i = end - 1;
+            continue;
+        }
         if (r.kind == 0) {
             emitItem(m_items[r.index]);
             continue;
@@ -628,12 +703,12 @@ void Renderer::buildCamera(const CameraItem& ci, int cameraIndex, bool first, in
         Command c{Command::Kind::Stream};
         c.camera = cameraIndex;
         c.blend = p.system->blend == ParticleSystem::Blend::Additive ? Blend::Additive : Blend::Alpha;
-        c.texture = m_whiteTexture;
+        c.texture = p.system->texture ? textureId(p.system->texture.get()) : m_dotTexture;
         c.depthWrite = false;
         c.cull = false;
         c.fog = cd.fog;
         c.first = static_cast<uint32_t>(m_indices.size());
-        appendParticles(p, cd, right, up);
+        appendParticles(p, cd, right, up, viewDir);
         c.count = static_cast<uint32_t>(m_indices.size()) - c.first;
         pushStreamCommand(c);
     }
@@ -715,6 +790,8 @@ void Renderer::execute(int width, int height) {
     int currentProgram = -1;     // 0, 1 the mesh programs, 2 the sky
     Blend currentBlend = Blend::Opaque;
     bool blendOn = false;
+    bool colorOn = true;
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glDisable(GL_BLEND);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
@@ -728,6 +805,10 @@ void Renderer::execute(int width, int height) {
 
     for (const Command& c : m_commands) {
         const CameraData* cd = c.camera >= 0 ? &m_cameraData[static_cast<size_t>(c.camera)] : nullptr;
+        if (!colorOn && (c.kind == Command::Kind::Clear || c.kind == Command::Kind::Sky)) {
+            glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+            colorOn = true;
+        }
         if (c.kind == Command::Kind::Clear) {
             GLbitfield bits = 0;
             if (c.clearColor) {
@@ -789,6 +870,11 @@ void Renderer::execute(int width, int height) {
         if (c.depthTest) glEnable(GL_DEPTH_TEST);
         else glDisable(GL_DEPTH_TEST);
         glDepthMask(c.depthWrite ? GL_TRUE : GL_FALSE);
+        if (c.colorWrite != colorOn) {
+            const GLboolean on = c.colorWrite ? GL_TRUE : GL_FALSE;
+            glColorMask(on, on, on, on);
+            colorOn = c.colorWrite;
+        }
         if (c.cull) glEnable(GL_CULL_FACE);
         else glDisable(GL_CULL_FACE);
         glFrontFace(c.frontCW ? GL_CW : GL_CCW);
@@ -828,6 +914,7 @@ void Renderer::execute(int width, int height) {
     }
     glDisable(GL_SCISSOR_TEST);
     glDepthMask(GL_TRUE);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glBindVertexArray(0);
 }
 

@@ -40,6 +40,7 @@ private:
         float distance;
         Blend blend;
         bool lit;
+        bool prepass;  // a translucent solid: depth first, then colour (Shader::depthPrepass)
         int root;
     };
     struct ParticleItem {
@@ -56,6 +57,8 @@ private:
         enum class Kind : uint8_t { Stream, StreamArrays, Static, Sky, Clear } kind;
         Blend blend = Blend::Opaque;
         bool depthTest = true, depthWrite = true, cull = true, frontCW = true, lit = true, fog = true;
+        bool colorWrite = true;  // off: depth only (the pre-pass of a translucent solid)
+        bool solid = false;      // part of a translucent solid's run: never merged with other draws
         uint32_t first = 0, count = 0;
         uint32_t texture = 0;
         Mesh* mesh = nullptr;
@@ -79,7 +82,8 @@ private:
     void collect(Node* n, const glm::mat4& parent, int root);
     void buildCamera(const CameraItem& cam, int cameraIndex, bool first, int width, int height);
     void appendMesh(const Item& it, const glm::vec4& color, const glm::vec2& uvOffset);
-    void appendParticles(const ParticleItem& p, const CameraData& cam, const glm::vec3& right, const glm::vec3& up);
+    void appendParticles(const ParticleItem& p, const CameraData& cam, const glm::vec3& right, const glm::vec3& up,
+                         const glm::vec3& forward);
     void build2D(int width, int height);
     void execute(int width, int height);
     uint32_t textureId(Texture* t);
@@ -124,6 +128,7 @@ private:
     glm::vec3 m_lightDir{0.0f, 1.0f, 0.0f};  // towards the light
     glm::vec3 m_lightColor{0.0f};
     uint32_t m_whiteTexture = 0;
+    uint32_t m_dotTexture = 0;  // a soft round dot: particles without a texture of their own
     std::vector<uint8_t> m_expanded;  // alpha texels widened to RGBA where GL has no swizzle (WebGL 2)
 };
 

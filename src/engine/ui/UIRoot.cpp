@@ -8,25 +8,25 @@ namespace engine {
 
 float UIRoot::scale() {
     const float sx = static_cast<float>(Screen::width()) / REFERENCE_WIDTH;
-    const float sy = static_cast<float>(Screen::height()) / REFERENCE_HEIGHT;
+    const float sy = static_cast<float>(Screen::uiHeight()) / REFERENCE_HEIGHT;
     return std::max(std::min(sx, sy), 1e-6f);
 }
 
 glm::vec2 UIRoot::visibleHalfSize() {
     const float s = scale();
-    return glm::vec2(static_cast<float>(Screen::width()), static_cast<float>(Screen::height())) / (2.0f * s);
+    return glm::vec2(static_cast<float>(Screen::width()), static_cast<float>(Screen::uiHeight())) / (2.0f * s);
 }
 
 glm::vec2 UIRoot::uiToScreen(const glm::vec2& ui) {
     const float s = scale();
     return glm::vec2(static_cast<float>(Screen::width()) * 0.5f + ui.x * s,
-                     static_cast<float>(Screen::height()) * 0.5f - ui.y * s);
+                     static_cast<float>(Screen::uiHeight()) * 0.5f - ui.y * s);
 }
 
 glm::vec2 UIRoot::screenToUi(const glm::vec2& px) {
     const float s = scale();
     return glm::vec2((px.x - static_cast<float>(Screen::width()) * 0.5f) / s,
-                     (static_cast<float>(Screen::height()) * 0.5f - px.y) / s);
+                     (static_cast<float>(Screen::uiHeight()) * 0.5f - px.y) / s);
 }
 
 UIRoot* UIRoot::of(const Node* node) {

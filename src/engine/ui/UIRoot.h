@@ -1,7 +1,8 @@
 #pragma once
 // The UI's space: a portrait reference of 720 x 1280 units, origin at the screen centre, y up,
 // fitted into the window by the smaller of the two scales (the whole reference is always
-// visible; a window of another shape shows extra room on one axis). Every UI position, size
+// visible; a window of another shape shows extra room on one axis). A strip that a system layer
+// holds at the bottom (Screen::reservedBottom) is left out. Every UI position, size
 // and offset is in these units.
 //
 // A UI tree: a root node with UIRoot, a child "Camera" with UICamera (its pointer and depth),
