@@ -107,6 +107,42 @@ def colour_at(rows, x, y):
     return rows[int(y)][int(x)]
 
 
+def button_at(b, x, y0, y1, test, what):
+    """The middle of the first run of button-coloured pixels down the column x between y0 and y1
+    (the layout moves when an ad banner takes the bottom of the screen). A run ends where 12
+    pixels in a row are not of the colour (a button's label interrupts it for less)."""
+    rows = png.read(b.screenshot())
+    first = last = None
+    for y in range(int(y0), int(y1)):
+        if test(*colour_at(rows, x, y)):
+            first = y if first is None else first
+            last = y
+        elif last is not None and y - last > 12:
+            break
+    if first is None:
+        raise cdp.BrowserError("no %s on the screen" % what)
+    return x, (first + last) / 2
+
+
+def orange(r, g, b):
+    return r > 220 and 110 < g < 180 and b < 80
+
+
+def green(r, g, b):
+    return g > 150 and g > r + 60 and g > b + 40
+
+
+def close_ad(b):
+    """Closes the simulated interstitial (a light full-screen card) if one is up; its close
+    button shows after a second."""
+    for _ in range(3):
+        rows = png.read(b.screenshot())
+        if min(colour_at(rows, W / 2, H * 0.75)) < 220:
+            return
+        b.touch(W - 56, 95)
+        time.sleep(0.8)
+
+
 def saved_gold(b, node, node_js, work, name):
     """The gold in the page's saved data: its files, read by the Node build of the game."""
     if not node or not os.path.isfile(node_js):
@@ -183,7 +219,7 @@ def main():
             time.sleep(1.5)
             keep("garage.png", b.screenshot())
 
-            b.touch(*ui_point(172, 110, "bottom"))
+            b.touch(*button_at(b, ui_point(172, 0)[0], H * 0.7, H, green, "RACE! button"))
             g.wait(scene("Game"), "the race after a tap on RACE!")
             time.sleep(1.5)
             b.touch(W / 2, H * 0.55)  # a tap starts the countdown
@@ -238,12 +274,17 @@ def main():
             gold = [e["gold"] for e in ev if e["ev"] == "race"][-1]
             if not over:
                 b.touch(*ui_point(41 / UI, 40 / UI, "topright"))
-                g.wait(notify("PAUSE_GAME"), "the pause dialog")
-                time.sleep(1.0)
-                b.touch(*ui_point(0, -112))  # MENU
+                paused = g.wait(lambda e: notify("PAUSE_GAME")(e) or (e["ev"] == "state" and e["to"] == 2),
+                                "the pause dialog")
+                over = paused["ev"] == "state"
+            if not over:
+                time.sleep(1.5)
+                close_ad(b)  # pausing may bring up an interstitial over the dialog
+                keep("paused.png", b.screenshot())
+                b.touch(*button_at(b, W / 2, H * 0.35, H * 0.75, orange, "MENU button"))
                 g.wait(lambda e: e["ev"] == "scene" and e["name"] in ("Menu", "MainMenu") and e["f"] > released_at,
                        "the menu again")
-                gold = [e["gold"] for e in g.events() if e["ev"] == "race"][-1]
+            gold = [e["gold"] for e in g.events() if e["ev"] == "race"][-1]
             b.wait_for("window.__persisted > 0", 20, "the saved data to be written to the browser's storage")
             print("note  the race %s with %d gold" % ("ended" if over else "was left", gold))
 
@@ -260,6 +301,8 @@ def main():
                       % (before, gold, after))
             else:
                 print("note  no Node build: the saved gold is not read back")
+    except cdp.BrowserError:
+        raise
     finally:
         server.shutdown()
         shutil.rmtree(work, ignore_errors=True)
