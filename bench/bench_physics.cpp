@@ -16,8 +16,10 @@
 //
 // Figures: the benchmark's own time is one whole frame (script moves included);
 // "physics_us" is the time spent in the physics system's steps per frame (trigger callbacks
-// included), "steps" the physics steps per frame, "allocs_per_frame" the operator-new allocations
-// per frame and "bullet_allocs_per_frame" the allocations Bullet made through its own allocator.
+// included), "steps" the physics steps per frame, "allocs_per_frame" the heap allocations per
+// frame (every malloc, calloc, realloc and operator new of the process, Bullet's included),
+// "bullet_requests_per_frame" the blocks Bullet asked its allocator for and
+// "bullet_allocs_per_frame" those of them that needed new memory from the C library.
 // "enters_per_frame" shows that trigger events flow. Steady running must allocate nothing.
 #include <benchmark/benchmark.h>
 #include "common/alloc_counter.h"
@@ -27,8 +29,7 @@
 #include "engine/physics/Physics.h"
 #include "engine/physics/PhysicsSystem.h"
 #include "engine/scene/Node.h"
-#include <LinearMath/btAlignedAllocator.h>
-#include <atomic>
+#include "engine/physics/BulletMemory.h"
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -53,12 +54,6 @@ constexpr float kTrafficSpeed = 25.0f;
 constexpr float kTrafficSpan = 300.0f;  // traffic and items are spread this far ahead
 constexpr float kItemSpacing = 10.0f;
 
-std::atomic<uint64_t> g_bulletAllocs{0};
-void* countingBulletAlloc(size_t n) {
-    g_bulletAllocs.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(n);
-}
-void bulletFree(void* p) { std::free(p); }
 
 BoxCollider* addBox(Node* n, const vec3& center, const vec3& size, bool trigger) {
     auto* box = n->addComponent<BoxCollider>();
@@ -262,14 +257,17 @@ void raceFrames(benchmark::State& state, bool withThrownCar) {
     race.clock = StepClock{};
     const long enters0 = race.hits->enters;
     const uint64_t allocs0 = bench::allocationCount();
-    const uint64_t bulletAllocs0 = g_bulletAllocs.load();
+    const engine::physics_internal::BulletMemoryStats bullet0 = engine::physics_internal::bulletMemoryStats();
     for (auto _ : state) engine::Engine::runFrame(kFrame);
     const uint64_t allocs = bench::allocationCount() - allocs0;
-    const uint64_t bulletAllocs = g_bulletAllocs.load() - bulletAllocs0;
+    const engine::physics_internal::BulletMemoryStats bullet1 = engine::physics_internal::bulletMemoryStats();
+    const uint64_t bulletRequests = bullet1.requests - bullet0.requests;
+    const uint64_t bulletAllocs = bullet1.fromLibrary - bullet0.fromLibrary;
     const double frames = static_cast<double>(state.iterations());
     state.counters["physics_us"] = race.clock.us / frames;
     state.counters["steps"] = static_cast<double>(race.clock.steps) / frames;
     state.counters["allocs_per_frame"] = static_cast<double>(allocs) / frames;
+    state.counters["bullet_requests_per_frame"] = static_cast<double>(bulletRequests) / frames;
     state.counters["bullet_allocs_per_frame"] = static_cast<double>(bulletAllocs) / frames;
     state.counters["enters_per_frame"] = static_cast<double>(race.hits->enters - enters0) / frames;
     state.counters["objects"] = static_cast<double>(engine::Physics::objectCount());
@@ -285,8 +283,6 @@ BENCHMARK(BM_PhysicsRaceTumbling)->Iterations(6000)->Unit(benchmark::kMicrosecon
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Bullet allocates through its own hook, not operator new: count those too.
-    btAlignedAllocSetCustom(countingBulletAlloc, bulletFree);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

@@ -1,40 +1,57 @@
-// Cost of drawing: one race-like frame at 540 x 960 through the software rasterizer (offscreen
-// EGL), with 15 car-sized models, a road with scenery, coins and particles; the draw calls of that
-// frame; the heap allocations of a frame; and the time from process start to the first drawn frame
-// (a child process opens the display, builds the scene and draws once); and the memory of a
-// drawn race: a child process plays the game's own race scene with the autopilot for 20 s,
-// drawing every frame offscreen, then reports its peak and private resident memory, the part
-// of it that is the GL driver's code (Mesa's rasterizer and LLVM), the heap in use, and the CPU
-// copies of the scene's meshes and of the glyph atlas.
+// Cost of drawing the game's own scenes through the software rasterizer (offscreen EGL over
+// Mesa), and the memory of a drawn race.
 //
-// Budgets: 8 ms per rendered frame, 200 ms from start to the first frame, 80 MB resident in a race.
+// Each figure comes from a child process of this program that loads a real scene made by the
+// content, at one size of the drawing surface:
+//  - "race-day" and "race-night": the race scene "Game" in that weather, driven into steady
+//    running at the traffic limit (common/race_run.h) with nitro held, so the flames, the
+//    speed lines and the nitro camera are on; at night every car's headlight beams are drawn;
+//  - "menu": the menu scene "MainMenu" on its main screen;
+//  - "showroom": the same scene on car selection, the turntable with the chosen car in view.
+// The child runs the frames' game logic undrawn, then times the drawing of each frame alone
+// (Display::renderNow, which waits for the rasterizer): median and 95th percentile in ms, the
+// draw calls of a frame, the CPU time of the whole process per frame (every thread, the
+// rasterizer's included, logic and drawing), and the allocations made while drawing (every
+// malloc, calloc, realloc and operator new of the process, common/alloc_counter.h).
+//
+// The memory figure: a child plays the race scene with the game's autopilot for 60 s (or
+// --race-memory-child SECONDS), drawing every frame offscreen at 540 x 960, and samples its
+// resident memory every 10 s of race: peak resident set, the steady figure (the largest
+// resident set of the second half of the run), how much of it is the GL driver's code (Mesa's
+// rasterizer and the LLVM it compiles shaders with), the heap in use, and the rasterizer's
+// threads.
+//
+// Budgets: a race frame drawn in at most 8 ms at 540 x 960 and 14 ms at 1080 x 1920, a menu frame
+// in no more than a race frame; at most 120 MB resident in a drawn race, flat over time.
 #include <benchmark/benchmark.h>
 #include "app/Autopilot.h"
 #include "common/alloc_counter.h"
+#include "common/race_run.h"
 #include "content/Content.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
+#include "engine/input/Input.h"
 #include "engine/platform/Paths.h"
-#include "engine/render/Canvas2D.h"
-#include "engine/render/Components.h"
+#include "engine/platform/SettingsStore.h"
 #include "engine/render/Display.h"
-#include "engine/render/Fonts.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Scene.h"
-#include <glm/gtc/quaternion.hpp>
+#include "game/world/Car.h"
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
+#include <filesystem>
 #include <fstream>
 #include <malloc.h>
-#include <set>
 #include <spawn.h>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -45,235 +62,124 @@ namespace {
 
 using namespace engine;
 
-MaterialPtr material(const glm::vec4& c, const char* shader = "Mobile/Diffuse") {
-    auto m = std::make_shared<Material>(Shader::find(shader));
-    m->setColor(c);
-    return m;
+constexpr double kFrame = 1.0 / 30.0;
+constexpr int kMeasuredFrames = 300;  // 10 s of play
+
+struct Size {
+    int w, h;
+};
+constexpr Size kSizes[] = {{540, 960}, {720, 1280}, {1080, 1920}};
+const char* const kScenes[] = {"race-day", "race-night", "menu", "showroom"};
+
+void useSourceAssets() {
+    const std::string source = __FILE__;
+    Paths::setAssetsDir(source.substr(0, source.find_last_of('/')) + "/../assets");
 }
 
-Node* meshNode(const std::string& name, Node* parent, const MeshPtr& mesh, const MaterialPtr& mat) {
-    Node* n = Node::create(name, parent);
-    auto* r = n->addComponent<MeshRenderer>();
-    r->mesh = mesh;
-    r->materials.push_back(mat);
-    return n;
+double cpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
 }
 
-struct RaceScene {
-    Camera* camera = nullptr;
-    std::vector<Node*> cars;
-    std::vector<ParticleSystem*> effects;
+// ---- The drawing child --------------------------------------------------------------------
+
+struct MenuRun {
+    std::string root;
 };
 
-// A car as the game's content builds one: a body, a cabin, four wheels, two lights.
-Node* car(const glm::vec3& pos, const glm::vec4& paint, const MeshPtr& wheel) {
-    Node* root = Node::create("Car");
-    root->setPosition(pos);
-    MeshBuilder body;
-    body.box(glm::vec3(0, 0.6f, 0), glm::vec3(2.0f, 0.6f, 4.2f), paint);
-    body.wedge(glm::vec3(0, 1.15f, -0.3f), glm::vec3(1.7f, 0.5f, 2.2f), 0.2f, glm::vec4(0.2f, 0.25f, 0.3f, 1));
-    body.box(glm::vec3(0, 0.55f, 2.12f), glm::vec3(1.9f, 0.25f, 0.05f), glm::vec4(0.9f, 0.9f, 0.8f, 1));
-    Node* meshes = meshNode("Meshes", root, body.build(), material(glm::vec4(1)));
-    (void)meshes;
-    Node* wheels = Node::create("Wheels", root);
-    for (int i = 0; i < 4; ++i)
-        meshNode("Wheel", wheels, wheel, material(glm::vec4(1)))
-            ->setLocalPosition(glm::vec3(i % 2 ? 0.95f : -0.95f, 0.35f, i < 2 ? 1.3f : -1.3f));
-    return root;
-}
-
-RaceScene buildRaceScene(bool warmParticles = true) {
-    RenderSettings::reset();
-    RaceScene s;
-    Node* camNode = Node::create("Main Camera");
-    camNode->setTag("MainCamera");
-    camNode->setPosition(glm::vec3(0, 7, -12));
-    camNode->setRotation(glm::angleAxis(glm::radians(15.0f), glm::vec3(1, 0, 0)));
-    s.camera = camNode->addComponent<Camera>();
-    s.camera->fieldOfView = 60;
-    Node* sun = Node::create("Sun");
-    sun->setRotation(glm::angleAxis(glm::radians(50.0f), glm::vec3(1, 0, 0)) * glm::angleAxis(glm::radians(-30.0f), glm::vec3(0, 1, 0)));
-    sun->addComponent<Light>();
-
-    // The road: four segments of 100 units, each merged at build time into one mesh of road,
-    // lane marks, kerbs and roadside scenery (trees, houses, posts).
-    for (int seg = 0; seg < 4; ++seg) {
-        MeshBuilder b;
-        b.box(glm::vec3(0, -0.1f, 50), glm::vec3(21, 0.2f, 100), glm::vec4(0.25f, 0.25f, 0.28f, 1));
-        b.box(glm::vec3(-30, -0.15f, 50), glm::vec3(40, 0.2f, 100), glm::vec4(0.3f, 0.6f, 0.25f, 1));
-        b.box(glm::vec3(30, -0.15f, 50), glm::vec3(40, 0.2f, 100), glm::vec4(0.3f, 0.6f, 0.25f, 1));
-        for (int k = 0; k < 10; ++k) {
-            const float z = 5.0f + static_cast<float>(k) * 10.0f;
-            b.box(glm::vec3(-3.25f, 0.01f, z), glm::vec3(0.3f, 0.02f, 4), glm::vec4(1));
-            b.box(glm::vec3(3.25f, 0.01f, z), glm::vec3(0.3f, 0.02f, 4), glm::vec4(1));
-            for (float side : {-1.0f, 1.0f}) {
-                b.box(glm::vec3(side * 10.8f, 0.2f, z), glm::vec3(0.6f, 0.4f, 10), glm::vec4(0.8f, 0.8f, 0.8f, 1));
-                b.cylinder(glm::vec3(side * 14, 1.5f, z), 0.3f, 3, 1, 6, glm::vec4(0.45f, 0.3f, 0.15f, 1));
-                b.box(glm::vec3(side * 14, 4, z), glm::vec3(2.5f, 2.5f, 2.5f), glm::vec4(0.2f, 0.55f, 0.2f, 1));
-                if (k % 3 == 0)
-                    b.box(glm::vec3(side * 22, 4, z + 3), glm::vec3(8, 8, 6), glm::vec4(0.8f, 0.7f, 0.55f, 1));
-            }
-        }
-        Node* segment = meshNode("Segment", nullptr, b.build(), material(glm::vec4(1)));
-        segment->setPosition(glm::vec3(0, 0, static_cast<float>(seg) * 100.0f - 20.0f));
-    }
-
-    // Fifteen cars: the player's and traffic in the three lanes.
-    MeshBuilder wb;
-    MeshPtr wheel = wb.cylinder(glm::vec3(0), 0.35f, 0.3f, 0, 10, glm::vec4(0.1f, 0.1f, 0.1f, 1)).build();
-    const float lanes[3] = {-6.5f, 0, 6.5f};
-    const glm::vec4 paints[5] = {{0.9f, 0.1f, 0.1f, 1}, {0.1f, 0.3f, 0.9f, 1}, {0.95f, 0.8f, 0.1f, 1},
-                                 {0.9f, 0.9f, 0.9f, 1}, {0.2f, 0.7f, 0.3f, 1}};
-    for (int i = 0; i < 15; ++i)
-        s.cars.push_back(car(glm::vec3(lanes[i % 3], 0, 2.0f + static_cast<float>(i) * 12.0f), paints[i % 5], wheel));
-
-    // Coins ahead, sharing one mesh.
-    MeshBuilder cb;
-    MeshPtr coin = cb.cylinder(glm::vec3(0), 0.7f, 0.18f, 2, 14, glm::vec4(1, 0.82f, 0.1f, 1)).build();
-    for (int i = 0; i < 20; ++i)
-        meshNode("Coin", nullptr, coin, material(glm::vec4(1)))->setPosition(glm::vec3(lanes[i % 3], 1, 30.0f + static_cast<float>(i) * 4));
-
-    // Exhaust flames and a pickup sparkle.
-    for (int i = 0; i < 3; ++i) {
-        Node* fx = Node::create("Fx", s.cars[static_cast<size_t>(i)]);
-        fx->setLocalPosition(glm::vec3(0, 0.5f, -2.2f));
-        auto* ps = fx->addComponent<ParticleSystem>();
-        ps->emissionRate = 40;
-        ps->startLifetime = 0.6f;
-        ps->maxParticles = 32;
-        ps->play();
-        s.effects.push_back(ps);
-    }
-    // A translucent light beam.
-    MeshBuilder beam;
-    beam.quad(glm::vec3(-1, 0.5f, 0), glm::vec3(-3, 0.5f, 20), glm::vec3(3, 0.5f, 20), glm::vec3(1, 0.5f, 0), glm::vec4(1, 1, 0.8f, 1));
-    meshNode("Beam", s.cars[0], beam.build(), material(glm::vec4(1, 1, 1, 0.3f), "iPhone/AlphaBlend_Color"));
-    // Fill the particle systems (the frames are not drawn).
-    if (warmParticles) {
-        Display::setRenderEveryFrame(false);
-        for (int i = 0; i < 20; ++i) Engine::runFrame(1.0 / 30);
-        Display::setRenderEveryFrame(true);
-    }
-    return s;
-}
-
-// The HUD's share of a frame: a few labels and panels.
-void paintHud() {
-    TextStyle label;
-    label.size = 28;
-    label.outline = 1.5f;
-    Canvas2D::drawRoundedRect({10, 10, 200, 50}, 12, glm::vec4(0, 0, 0, 0.4f));
-    Canvas2D::drawText({20, 18}, "SCORE 12345", label);
-    Canvas2D::drawText({330, 18}, "GOLD 250", label);
-    Canvas2D::drawText({20, 70}, "01:23", label);
-    Canvas2D::drawImage({400, 850, 120, 90}, nullptr, glm::vec4(1, 0.5f, 0, 0.8f), Fill{Fill::Method::Radial360, 0.6f, false});
-}
-
-bool openOffscreen() {
+bool startMenu(MenuRun& run, bool showroom) {
     Log::setQuiet(true);
-    if (Display::isOpen()) return true;
-    return Display::open(DisplayOptions{false, 540, 960, "bench"});
+    setenv("ALSOFT_DRIVERS", "null", 0);
+    std::string tmpl = (std::filesystem::temp_directory_path() / "nitro-bench-menu-XXXXXX").string();
+    if (!mkdtemp(tmpl.data())) return false;
+    run.root = tmpl;
+    Paths::setDataDir(run.root + "/data");
+    SettingsStore::reopen();
+    Engine::reset();
+    Random::seed(7);
+    content::registerAll();
+    if (!SceneManager::loadSceneNow("MainMenu")) return false;
+    for (int f = 0; f < 90; ++f) Engine::runFrame(kFrame);  // the screen's entry tweens
+    if (showroom) {
+        Input::queueControlAction({ControlAction::Kind::Click, "play"});
+        for (int f = 0; f < 90; ++f) Engine::runFrame(kFrame);
+        if (!Node::findPath("/UIRoot/Camera/Anchor/MainUI/SelectCarDlg")) return false;
+    }
+    return true;
 }
 
-void BM_RenderRaceFrame(benchmark::State& state) {
-    if (!openOffscreen()) {
-        state.SkipWithError("no offscreen GL context");
-        return;
+// Loads the scene, warms it up undrawn, then draws kMeasuredFrames frames; prints one line:
+// "render MEDIAN P95 DRAWCALLS CPU_MS ALLOCS LOGIC_US NITRO_SHARE CARS_MEAN THREADS".
+int renderChild(const std::string& scene, int w, int h, const char* png) {
+    useSourceAssets();
+    Log::setQuiet(true);
+    if (!Display::open(DisplayOptions{false, w, h, "bench"})) return 3;
+    const bool race = scene.rfind("race-", 0) == 0;
+    racebench::RaceRun raceRun;
+    MenuRun menuRun;
+    Display::setRenderEveryFrame(false);
+    if (race) {
+        raceRun.driver.nitro = racebench::Nitro::Always;
+        if (!racebench::startRace(raceRun, scene == "race-day" ? "Weather_Day" : "Weather_Night")) return 4;
+        if (racebench::warmUp() < 0) return 5;
+    } else if (!startMenu(menuRun, scene == "showroom")) {
+        return 4;
     }
-    Engine::reset();
-    Canvas2D::reset();
-    RaceScene scene = buildRaceScene();
-    const int painter = Canvas2D::addPainter(paintHud);
-    for (int i = 0; i < 5; ++i) Display::renderNow();  // warm the buffers and the glyphs
-    std::vector<double> ms;
-    ms.reserve(4096);
+    for (int i = 0; i < 10; ++i) Display::renderNow();  // shaders compiled, buffers and glyphs made
+    if (png) {
+        int pw = 0, ph = 0;
+        std::vector<unsigned char> px;
+        return Display::readPixels(pw, ph, px) && Display::writePng(png, pw, ph, px) ? 0 : 1;
+    }
+    std::vector<double> ms, logicUs;
+    ms.reserve(kMeasuredFrames);
+    logicUs.reserve(kMeasuredFrames);
     uint64_t allocs = 0;
-    float z = 0;
-    for (auto _ : state) {
-        // The cars move as in a race: every frame draws new positions.
-        z += 0.5f;
-        for (size_t i = 0; i < scene.cars.size(); ++i) {
-            glm::vec3 p = scene.cars[i]->localPosition();
-            p.z = 2.0f + static_cast<float>(i) * 12.0f + std::fmod(z, 10.0f);
-            scene.cars[i]->setLocalPosition(p);
-        }
+    long drawCalls = 0, nitroFrames = 0, cars = 0;
+    const double cpu0 = cpuSeconds();
+    for (int f = 0; f < kMeasuredFrames; ++f) {
+        const auto l0 = std::chrono::steady_clock::now();
+        Engine::runFrame(kFrame);
         const uint64_t a0 = bench::allocationCount();
         const auto t0 = std::chrono::steady_clock::now();
-        Display::renderNow();  // waits for the rasterizer (glFinish)
+        Display::renderNow();
         const auto t1 = std::chrono::steady_clock::now();
         allocs += bench::allocationCount() - a0;
         ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+        logicUs.push_back(std::chrono::duration<double, std::micro>(t0 - l0).count());
+        drawCalls += Display::drawCalls();
+        nitroFrames += racebench::nitroOn() ? 1 : 0;
+        cars += static_cast<long>(game::Car::activeCars.size());
     }
+    const double cpuMs = (cpuSeconds() - cpu0) * 1000.0 / kMeasuredFrames;
+    if (race && !racebench::raceRunning()) return 6;
     std::sort(ms.begin(), ms.end());
-    state.counters["median_ms"] = ms.empty() ? 0.0 : ms[ms.size() / 2];
-    state.counters["draw_calls"] = Display::drawCalls();
-    state.counters["allocs_per_frame"] = state.iterations() ? static_cast<double>(allocs) / static_cast<double>(state.iterations()) : 0.0;
-    Canvas2D::removePainter(painter);
-    Engine::reset();
-}
-BENCHMARK(BM_RenderRaceFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-
-// The child half of the start-up measure: open, build, draw one frame, say so, leave.
-int firstFrameChild() {
-    if (!openOffscreen()) return 3;
-    buildRaceScene(false);
-    Display::renderNow();
-    std::fputs("drawn\n", stdout);
+    std::sort(logicUs.begin(), logicUs.end());
+    int threads = 0;
+    if (DIR* d = opendir("/proc/self/task")) {
+        while (dirent* e = readdir(d)) threads += e->d_name[0] != '.' ? 1 : 0;
+        closedir(d);
+    }
+    std::printf("render %.3f %.3f %.1f %.3f %.4f %.2f %.3f %.2f %d\n", ms[ms.size() / 2], ms[ms.size() * 95 / 100],
+                static_cast<double>(drawCalls) / kMeasuredFrames, cpuMs,
+                static_cast<double>(allocs) / kMeasuredFrames, logicUs[logicUs.size() / 2],
+                static_cast<double>(nitroFrames) / kMeasuredFrames, static_cast<double>(cars) / kMeasuredFrames,
+                threads);
     std::fflush(stdout);
-    std::_Exit(0);  // the measure ends at the first frame; teardown is not part of it
+    std::error_code ec;
+    if (!raceRun.root.empty()) std::filesystem::remove_all(raceRun.root, ec);
+    if (!menuRun.root.empty()) std::filesystem::remove_all(menuRun.root, ec);
+    std::_Exit(0);  // the measure ends here; teardown is not part of it
 }
 
-void BM_StartToFirstFrame(benchmark::State& state) {
-    char self[4096] = {};
-    const ssize_t len = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (len <= 0) {
-        state.SkipWithError("cannot find this program");
-        return;
-    }
-    std::vector<double> ms;
-    for (auto _ : state) {
-        int fds[2];
-        if (pipe(fds) != 0) {
-            state.SkipWithError("pipe failed");
-            return;
-        }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        char arg0[] = "bench_render", arg1[] = "--first-frame-child";
-        char* argv[] = {arg0, arg1, nullptr};
-        const auto t0 = std::chrono::steady_clock::now();
-        pid_t pid = 0;
-        const int rc = posix_spawn(&pid, self, &actions, nullptr, argv, environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        char buf[16] = {};
-        const ssize_t got = rc == 0 ? read(fds[0], buf, sizeof buf - 1) : -1;
-        const auto t1 = std::chrono::steady_clock::now();
-        close(fds[0]);
-        int status = 0;
-        if (rc == 0) waitpid(pid, &status, 0);
-        if (got <= 0 || std::strncmp(buf, "drawn", 5) != 0) {
-            state.SkipWithError("the child did not draw a frame");
-            return;
-        }
-        ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
-        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
-    }
-    std::sort(ms.begin(), ms.end());
-    state.counters["median_ms"] = ms.empty() ? 0.0 : ms[ms.size() / 2];
-}
-BENCHMARK(BM_StartToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+// ---- Memory of a drawn race -----------------------------------------------------------------
 
-// ---- Memory of a drawn race ------------------------------------------------------------------
-
-// Resident figures of this process, in MB: peak and current resident set, the private part
-// (pages no other process maps), the resident code and data of the GL driver (Mesa's
-// rasterizer and the LLVM it compiles shaders with), and the heap in use (ours and the
-// libraries').
+// Resident figures of this process, in MB: current resident set, the resident code and data of
+// the GL driver, and the heap in use (ours and the libraries').
 struct MemoryFigures {
-    double peakRss = 0, rss = 0, privateRss = 0, driver = 0, heap = 0;
+    double peakRss = 0, rss = 0, driver = 0, heap = 0;
 };
 
 MemoryFigures readMemory() {
@@ -289,7 +195,6 @@ MemoryFigures readMemory() {
     }
     std::ifstream smaps("/proc/self/smaps");
     bool driver = false;
-    double smapsRss = 0;
     for (std::string line; std::getline(smaps, line);) {
         if (!line.empty() && std::isxdigit(static_cast<unsigned char>(line[0])) && line.find('-') < 17) {
             driver = line.find("libLLVM") != std::string::npos || line.find("/dri/") != std::string::npos ||
@@ -300,44 +205,19 @@ MemoryFigures readMemory() {
         std::string key;
         double kb = 0;
         in >> key >> kb;
-        if (key == "Private_Clean:" || key == "Private_Dirty:") m.privateRss += kb / 1024.0;
-        else if (key == "Rss:") {
-            smapsRss += kb / 1024.0;
-            if (driver) m.driver += kb / 1024.0;
-        }
+        if (key == "Rss:" && driver) m.driver += kb / 1024.0;
     }
-    if (smapsRss > 0) m.rss = smapsRss;  // exact, where the status line's counters may lag
     const struct mallinfo2 mi = mallinfo2();
     m.heap = static_cast<double>(mi.uordblks + mi.hblkhd) / (1024.0 * 1024.0);
     return m;
 }
 
-// Bytes held on the CPU side by the meshes of the loaded scenes (each mesh once) and by the
-// glyph atlas.
-void sceneDataBytes(double& meshMb, double& atlasMb) {
-    std::vector<MeshRenderer*> renderers;
-    findObjectsOfType<MeshRenderer>(renderers, true);
-    std::set<const Mesh*> seen;
-    size_t bytes = 0;
-    for (const MeshRenderer* r : renderers) {
-        const Mesh* m = r->mesh.get();
-        if (!m || !seen.insert(m).second) continue;
-        bytes += m->positions.capacity() * sizeof(glm::vec3) + m->normals.capacity() * sizeof(glm::vec3) +
-                 m->colors.capacity() * sizeof(glm::vec4) + m->uvs.capacity() * sizeof(glm::vec2) +
-                 m->indices.capacity() * sizeof(uint32_t);
-    }
-    meshMb = static_cast<double>(bytes) / (1024.0 * 1024.0);
-    const TexturePtr& atlas = Fonts::atlas();
-    atlasMb = atlas ? static_cast<double>(atlas->pixels.capacity()) / (1024.0 * 1024.0) : 0.0;
-}
-
-// The child half of the memory measure: the game's race scene, driven by the autopilot, drawn
-// every frame. Prints one line of figures.
-int raceMemoryChild() {
-    setenv("ALSOFT_DRIVERS", "null", 1);  // no sound card needed
+// The game's race scene, driven by the autopilot, drawn every frame at 540 x 960. Prints a line
+// "rss T MB" every 10 s of race, then "memory PEAK STEADY DRIVER HEAP FRAMES THREADS".
+int raceMemoryChild(int seconds) {
+    setenv("ALSOFT_DRIVERS", "null", 1);
     Log::setQuiet(true);
-    const std::string source = __FILE__;
-    Paths::setAssetsDir(source.substr(0, source.find_last_of('/')) + "/../assets");
+    useSourceAssets();
     char dataDir[] = "/tmp/nitro-bench-XXXXXX";
     if (!mkdtemp(dataDir)) return 4;
     Paths::setDataDir(dataDir);
@@ -347,22 +227,36 @@ int raceMemoryChild() {
     app::Autopilot pilot;
     Engine::addSystem(&pilot);
     SceneManager::loadSceneNow("Game");
-    if (!openOffscreen()) return 3;
-    const int frames = 20 * 30;
-    for (int f = 0; f < frames; ++f) Engine::runFrame(1.0 / 30);
+    if (!Display::open(DisplayOptions{false, 540, 960, "bench"})) return 3;
+    const int frames = seconds * 30;
+    double steady = 0;
+    for (int f = 1; f <= frames; ++f) {
+        Engine::runFrame(kFrame);
+        if (f % 300 == 0) {
+            const MemoryFigures m = readMemory();
+            std::printf("rss %d %.1f\n", f / 30, m.rss);
+            std::fflush(stdout);
+            if (f * 2 >= frames) steady = std::max(steady, m.rss);
+        }
+    }
     const MemoryFigures m = readMemory();
-    double meshMb = 0, atlasMb = 0;
-    sceneDataBytes(meshMb, atlasMb);
-    std::printf("memory %.2f %.2f %.2f %.2f %.2f %.2f %.2f %d\n", m.peakRss, m.rss, m.privateRss, m.driver, m.heap,
-                meshMb, atlasMb, Display::framesDrawn());
+    int threads = 0;
+    if (DIR* d = opendir("/proc/self/task")) {
+        while (dirent* e = readdir(d)) threads += e->d_name[0] != '.' ? 1 : 0;
+        closedir(d);
+    }
+    std::printf("memory %.2f %.2f %.2f %.2f %d %d\n", m.peakRss, steady, m.driver, m.heap, Display::framesDrawn(),
+                threads);
     std::fflush(stdout);
-    const std::string rm = std::string("rm -rf ") + dataDir;  // the child's own temporary folder
-    if (std::system(rm.c_str()) != 0) return 5;
+    std::error_code ec;
+    std::filesystem::remove_all(dataDir, ec);
     std::_Exit(0);
 }
 
-// Runs a child of this program with one argument and returns what it printed.
-bool runChild(const char* arg, std::string& out) {
+// ---- The parent: one child per figure -------------------------------------------------------
+
+// Runs a child of this program with these arguments and returns what it printed.
+bool runChild(const std::vector<std::string>& args, std::string& out) {
     char self[4096] = {};
     const ssize_t len = readlink("/proc/self/exe", self, sizeof self - 1);
     if (len <= 0) return false;
@@ -372,11 +266,13 @@ bool runChild(const char* arg, std::string& out) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
-    char arg0[] = "bench_render";
-    std::string arg1 = arg;
-    char* argv[] = {arg0, arg1.data(), nullptr};
+    std::vector<std::string> argStore{"bench_render"};
+    argStore.insert(argStore.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : argStore) argv.push_back(a.data());
+    argv.push_back(nullptr);
     pid_t pid = 0;
-    const int rc = posix_spawn(&pid, self, &actions, nullptr, argv, environ);
+    const int rc = posix_spawn(&pid, self, &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
     char buf[512];
@@ -387,53 +283,82 @@ bool runChild(const char* arg, std::string& out) {
     return rc == 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-void BM_RaceMemory(benchmark::State& state) {
+void BM_Render(benchmark::State& state, const std::string& scene, Size size) {
     for (auto _ : state) {
         std::string out;
-        if (!runChild("--race-memory-child", out)) {
-            state.SkipWithError("the race child failed");
+        if (!runChild({"--render-child", scene, std::to_string(size.w), std::to_string(size.h)}, out)) {
+            state.SkipWithError("the drawing child failed");
             return;
         }
         std::istringstream in(out);
         std::string word;
-        double peak = 0, rss = 0, priv = 0, driver = 0, heap = 0, mesh = 0, atlas = 0;
-        int drawn = 0;
-        in >> word >> peak >> rss >> priv >> driver >> heap >> mesh >> atlas >> drawn;
+        double median = 0, p95 = 0, calls = 0, cpu = 0, allocs = 0, logic = 0, nitro = 0, cars = 0;
+        int threads = 0;
+        in >> word >> median >> p95 >> calls >> cpu >> allocs >> logic >> nitro >> cars >> threads;
+        if (word != "render") {
+            state.SkipWithError("the drawing child printed no figures");
+            return;
+        }
+        state.counters["median_ms"] = median;
+        state.counters["p95_ms"] = p95;
+        state.counters["draw_calls"] = calls;
+        state.counters["cpu_ms_per_frame"] = cpu;
+        state.counters["allocs_per_frame"] = allocs;
+        state.counters["logic_us"] = logic;
+        if (scene.rfind("race-", 0) == 0) {
+            state.counters["nitro_share"] = nitro;
+            state.counters["cars_mean"] = cars;
+        }
+        state.counters["threads"] = threads;
+    }
+}
+
+void BM_RaceMemory(benchmark::State& state) {
+    for (auto _ : state) {
+        std::string out;
+        if (!runChild({"--race-memory-child", "60"}, out)) {
+            state.SkipWithError("the race child failed");
+            return;
+        }
+        const size_t at = out.find("memory ");
+        std::istringstream in(at == std::string::npos ? std::string() : out.substr(at));
+        std::string word;
+        double peak = 0, steady = 0, driver = 0, heap = 0;
+        int drawn = 0, threads = 0;
+        in >> word >> peak >> steady >> driver >> heap >> drawn >> threads;
         if (word != "memory" || drawn <= 0) {
             state.SkipWithError("the race child drew nothing");
             return;
         }
         state.counters["peak_rss_mb"] = peak;
-        state.counters["rss_mb"] = rss;
-        state.counters["private_rss_mb"] = priv;
+        state.counters["steady_rss_mb"] = steady;
         state.counters["gl_driver_code_mb"] = driver;
         state.counters["heap_mb"] = heap;
-        state.counters["mesh_data_mb"] = mesh;
-        state.counters["glyph_atlas_mb"] = atlas;
         state.counters["frames_drawn"] = drawn;
+        state.counters["threads"] = threads;
     }
 }
-BENCHMARK(BM_RaceMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 
-// Writes the benchmark's frame as a PNG, to see what is measured.
-int scenePng(const char* path) {
-    if (!openOffscreen()) return 3;
-    buildRaceScene();
-    Canvas2D::addPainter(paintHud);
-    Display::renderNow();
-    int w = 0, h = 0;
-    std::vector<unsigned char> px;
-    return Display::readPixels(w, h, px) && Display::writePng(path, w, h, px) ? 0 : 1;
-}
-
 int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--first-frame-child") == 0) return firstFrameChild();
-        if (std::strcmp(argv[i], "--race-memory-child") == 0) return raceMemoryChild();
-        if (std::strcmp(argv[i], "--scene-png") == 0 && i + 1 < argc) return scenePng(argv[i + 1]);
+        if (std::strcmp(argv[i], "--render-child") == 0 && i + 3 < argc)
+            return renderChild(argv[i + 1], std::atoi(argv[i + 2]), std::atoi(argv[i + 3]), nullptr);
+        if (std::strcmp(argv[i], "--race-memory-child") == 0)
+            return raceMemoryChild(i + 1 < argc ? std::max(10, std::atoi(argv[i + 1])) : 60);
+        // --scene-png SCENE W H FILE: the measured frame of that scene, to see what is drawn.
+        if (std::strcmp(argv[i], "--scene-png") == 0 && i + 4 < argc)
+            return renderChild(argv[i + 1], std::atoi(argv[i + 2]), std::atoi(argv[i + 3]), argv[i + 4]);
     }
+    for (const char* scene : kScenes)
+        for (const Size& s : kSizes)
+            benchmark::RegisterBenchmark(
+                (std::string("BM_Render/") + scene + "/" + std::to_string(s.w) + "x" + std::to_string(s.h)).c_str(),
+                [scene, s](benchmark::State& st) { BM_Render(st, scene, s); })
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(1);
+    benchmark::RegisterBenchmark("BM_RaceMemory", BM_RaceMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

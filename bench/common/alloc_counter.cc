@@ -1,28 +1,64 @@
 #include "common/alloc_counter.h"
 #include <atomic>
-#include <cstdlib>
-#include <new>
+#include <cerrno>
+#include <cstddef>
+
+// The C library exports its allocator under these names too; the definitions below take the
+// public names. A program's own definitions win over the shared libraries' at symbol binding, so
+// every caller in the process comes here, with no preloading. operator new (the C++ library's
+// and any other) allocates through malloc and is counted there, once.
+extern "C" {
+void* __libc_malloc(size_t);
+void* __libc_calloc(size_t, size_t);
+void* __libc_realloc(void*, size_t);
+void* __libc_memalign(size_t, size_t);
+void __libc_free(void*);
+}
 
 namespace {
 std::atomic<uint64_t> g_allocs{0};
+thread_local uint64_t t_allocs = 0;  // initial-exec TLS of the program: no allocation to reach it
+
+inline void counted() {
+    g_allocs.fetch_add(1, std::memory_order_relaxed);
+    ++t_allocs;
 }
+}  // namespace
 
 namespace bench {
 uint64_t allocationCount() { return g_allocs.load(std::memory_order_relaxed); }
-}
+uint64_t threadAllocationCount() { return t_allocs; }
+}  // namespace bench
 
-void* operator new(std::size_t n) {
-    g_allocs.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
+extern "C" {
+void* malloc(size_t n) {
+    counted();
+    return __libc_malloc(n);
 }
-void* operator new[](std::size_t n) { return operator new(n); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-    g_allocs.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(n ? n : 1);
+void* calloc(size_t n, size_t size) {
+    counted();
+    return __libc_calloc(n, size);
 }
-void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+// Every realloc is counted: it may move the block to a new one.
+void* realloc(void* p, size_t n) {
+    counted();
+    return __libc_realloc(p, n);
+}
+void free(void* p) { __libc_free(p); }
+void* memalign(size_t alignment, size_t n) {
+    counted();
+    return __libc_memalign(alignment, n);
+}
+void* aligned_alloc(size_t alignment, size_t n) {
+    counted();
+    return __libc_memalign(alignment, n);
+}
+int posix_memalign(void** out, size_t alignment, size_t n) {
+    if (alignment < sizeof(void*) || (alignment & (alignment - 1)) != 0) return EINVAL;
+    counted();
+    void* p = __libc_memalign(alignment, n);
+    if (!p) return ENOMEM;
+    *out = p;
+    return 0;
+}
+}

@@ -18,6 +18,12 @@ const char* usage() {
            "  --summary                 print the run's result as one JSON object at exit\n"
            "  --data-dir DIR            folder of the saved settings\n"
            "  --screenshot FILE --at-frame N   write a PNG of frame N, counted from 1 (repeatable)\n"
+           "  --record FILE             write the run's replay (windowed runs also keep replays/last.nlr\n"
+           "                            and replays/best.nlr in the data folder)\n"
+           "  --replay FILE             play a replay back (headless: as fast as it goes; in a window:\n"
+           "                            in real time, Tab held fast-forwards) and check that it ends as\n"
+           "                            recorded: exit 0 \"replay verified\", 3 when it diverged, 2 when\n"
+           "                            the file is bad\n"
            "  --help                    this text\n";
 }
 
@@ -79,6 +85,9 @@ bool parseOptions(int argc, const char* const* argv, Options& o, std::string& er
             if (o.scene.empty()) { error = "--scene needs a scene name"; return false; }
         } else if (a == "--script") {
             if (!value(o.script)) return false;
+        } else if (a == "--record" || a == "--replay") {
+            if (!value(a == "--record" ? o.record : o.replay)) return false;
+            if ((a == "--record" ? o.record : o.replay).empty()) { error = a + " needs a file"; return false; }
         } else if (a == "--trace") {
             if (!value(o.trace)) return false;
         } else if (a == "--data-dir") {
@@ -104,6 +113,16 @@ bool parseOptions(int argc, const char* const* argv, Options& o, std::string& er
     if (pendingShot) {
         error = "--screenshot " + *pendingShot + " needs --at-frame N";
         return false;
+    }
+    if (!o.replay.empty()) {
+        // The replay brings its own input, seed, first scene, saved settings and length.
+        const char* clash = !o.record.empty() ? "--record" : !o.script.empty() ? "--script" : o.autopilot ? "--autopilot"
+                            : o.seed ? "--seed" : !o.scene.empty() ? "--scene" : o.frames ? "--frames"
+                            : o.seconds ? "--seconds" : !o.dataDir.empty() ? "--data-dir" : nullptr;
+        if (clash) {
+            error = std::string("--replay takes no ") + clash + ": the replay brings its own";
+            return false;
+        }
     }
     return true;
 }

@@ -25,6 +25,8 @@ struct Options {
     bool summary = false;
     std::string dataDir;
     std::vector<Screenshot> screenshots;
+    std::string record;   // write the run's replay here
+    std::string replay;   // play this replay back and verify it
     bool help = false;
 };
 

@@ -1,19 +1,28 @@
 #include "app/Run.h"
 #include "app/Autopilot.h"
+#include "app/Replay.h"
 #include "content/Content.h"
 #include "engine/core/Engine.h"
+#include "engine/core/FrameClock.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
 #include "engine/core/Trace.h"
+#include "engine/input/Devices.h"
 #include "engine/input/Script.h"
 #include "engine/platform/Paths.h"
+#include "engine/platform/Screen.h"
 #include "engine/platform/SettingsStore.h"
 #include "engine/render/Display.h"
 #include "engine/scene/Scene.h"
+#include "game/race/Game.h"
 #include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <iostream>
+#include <array>
 #include <memory>
 #include <string>
 #include <thread>
@@ -24,67 +33,180 @@
 #ifndef NITRO_SOURCE_ASSETS
 #define NITRO_SOURCE_ASSETS "assets"
 #endif
+#ifndef NITRO_DATA_FROM_BIN
+#define NITRO_DATA_FROM_BIN "../share/nitro-lanes"
+#endif
 
 namespace app {
 
 namespace {
 constexpr double kFrame = 1.0 / 30.0;
 
+// The desktop's ways of ending the game: a signal only notes itself; the loop then ends the run
+// as an orderly quit does (the settings store is saved in one transaction, the exit status is 0).
+volatile std::sig_atomic_t g_endSignal = 0;
+extern "C" void onEndSignal(int sig) { g_endSignal = sig; }
+
+class EndSignals {
+public:
+    EndSignals() {
+        g_endSignal = 0;
+        struct sigaction sa {};
+        sa.sa_handler = onEndSignal;
+        sigemptyset(&sa.sa_mask);
+        for (size_t i = 0; i < kSignals.size(); ++i) sigaction(kSignals[i], &sa, &m_old[i]);
+    }
+    ~EndSignals() {
+        for (size_t i = 0; i < kSignals.size(); ++i) sigaction(kSignals[i], &m_old[i], nullptr);
+    }
+    EndSignals(const EndSignals&) = delete;
+    EndSignals& operator=(const EndSignals&) = delete;
+    // Says once which signal ended the run; false while none came.
+    static bool received() {
+        const int sig = g_endSignal;
+        if (!sig) return false;
+        static int said = 0;
+        if (said != sig) {
+            said = sig;
+            engine::Log::info(std::string("signal ") + (sig == SIGTERM ? "SIGTERM" : sig == SIGINT ? "SIGINT" : "SIGHUP") +
+                              ": saving the settings and quitting");
+        }
+        return true;
+    }
+
+private:
+    // Termination (the session ending, a service manager), Ctrl+C, and the terminal going away.
+    static constexpr std::array<int, 3> kSignals{SIGTERM, SIGINT, SIGHUP};
+    std::array<struct sigaction, 3> m_old{};
+};
+
+// The shipped files: beside an installed executable (PREFIX/bin/nitro-lanes finds
+// PREFIX/share/nitro-lanes), else the source tree's (a run from the build tree). $NITRO_ASSETS,
+// when set, wins over both (Paths).
+std::string shippedFiles() {
+    const std::string exeDir = engine::Paths::executableDir();
+    if (!exeDir.empty()) {
+        const std::filesystem::path installed = std::filesystem::path(exeDir) / NITRO_DATA_FROM_BIN;
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(installed / "StreamingAssets" / "appconfig.json", ec))
+            return installed.lexically_normal().string();
+    }
+    return NITRO_SOURCE_ASSETS;
+}
+
+// Saves the settings store when the window goes to the background: the game does not run there,
+// and a player who never comes back loses nothing.
+void onBackground(bool hidden) {
+    if (!hidden) {
+        engine::Log::info("window shown again: the game goes on");
+        return;
+    }
+    engine::Log::info("window hidden or minimised: the game stops; settings saved");
+    engine::SettingsStore::instance().save();
+}
+
 bool reachedEnd(const Options& o, int frames) {
-    if (engine::Engine::quitRequested()) return true;
+    if (engine::Engine::quitRequested() || EndSignals::received()) return true;
     if (o.frames && frames >= *o.frames) return true;
     if (o.seconds && frames * kFrame >= *o.seconds - 1e-9) return true;
     return false;
 }
-using Clock = std::chrono::steady_clock;
 
-// One pass of the frame loop a call: false once the run has ended.
-struct Loop {
-    const Options& o;
-    bool windowed;
-    bool bounded;
-    int defaultLimit;
-    int frames = 0;
-    Clock::time_point last = Clock::now();
-
-    bool step() {
-        if (reachedEnd(o, frames)) return false;
-        if (!bounded && frames >= defaultLimit) return false;
-        if (windowed) {
-            if (engine::Display::closeRequested()) return false;
-            if (engine::Display::paused()) {  // the game does not run in the background
-                engine::Display::pumpEvents();
-#ifndef __EMSCRIPTEN__
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-#endif
-                last = Clock::now();
-                return true;
-            }
-        }
-#ifdef __EMSCRIPTEN__
-        // The browser calls at its display's rate; frames run at the game's target rate.
-        if (windowed && engine::Time::targetFrameRate() > 0) {
-            const double since = std::chrono::duration<double>(Clock::now() - last).count();
-            if (since < 1.0 / engine::Time::targetFrameRate() - 0.004) return true;
-        }
-#endif
-        // Screenshots of frame N are asked for just before frame N runs.
-        for (const auto& shot : o.screenshots)
-            if (shot.frame == frames + 1 && engine::Display::isOpen()) engine::Display::requestScreenshot(shot.file);
-        double dt = kFrame;
-        if (windowed) {
-            const Clock::time_point now = Clock::now();
-            dt = std::chrono::duration<double>(now - last).count();
-            last = now;
-        }
-        engine::Engine::runFrame(dt);
-        ++frames;
-#ifndef __EMSCRIPTEN__
-        if (windowed) engine::Display::waitForNextFrame(engine::Time::targetFrameRate());
-#endif
-        return true;
+// A folder of its own under the system's temporary folder, removed when the replay ends: a
+// replay's saved settings never touch the player's.
+struct TempDataDir {
+    std::string path;
+    TempDataDir() {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "nitro-lanes-replay-XXXXXX").string();
+        if (mkdtemp(tmpl.data())) path = tmpl;
+    }
+    ~TempDataDir() {
+        std::error_code ec;
+        if (!path.empty()) std::filesystem::remove_all(path, ec);
     }
 };
+
+// The footer's score as a number (none when the run did not end in a race).
+std::optional<long long> scoreOf(const ReplaySummary& s) {
+    if (s.score == "null") return std::nullopt;
+    return std::atoll(s.score.c_str());
+}
+
+// Windowed runs keep the last race played as replays/last.nlr, and the best-scoring one as
+// replays/best.nlr.
+void keepWindowedReplay(const std::string& part, const ReplaySummary& summary) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::path(part).parent_path();
+    std::error_code ec;
+    fs::rename(part, dir / "last.nlr", ec);
+    if (ec) {
+        engine::Log::error("the replay could not be kept as " + (dir / "last.nlr").string() + ": " + ec.message());
+        return;
+    }
+    const std::optional<long long> score = scoreOf(summary);
+    if (!score) return;
+    std::string err;
+    const std::optional<ReplayFile> best = loadReplay((dir / "best.nlr").string(), err);
+    const std::optional<long long> bestScore = best ? scoreOf(best->summary) : std::nullopt;
+    if (bestScore && *bestScore >= *score) return;
+    fs::copy_file(dir / "last.nlr", dir / "best.nlr.part", fs::copy_options::overwrite_existing, ec);
+    if (!ec) fs::rename(dir / "best.nlr.part", dir / "best.nlr", ec);
+    if (ec) engine::Log::error("the best replay could not be kept: " + ec.message());
+    else engine::Log::info("replay of the best race so far kept as " + (dir / "best.nlr").string());
+}
+
+// Says how a replay ended; returns the exit status.
+int verdict(const ReplaySummary& got, const ReplaySummary& want, int frames) {
+    if (got == want) {
+        std::printf("replay verified\n");
+        return 0;
+    }
+    std::string what;
+    auto diff = [&](const char* name, const std::string& a, const std::string& b) {
+        if (a != b) what += std::string(what.empty() ? "" : ", ") + name + " " + a + " (recorded " + b + ")";
+    };
+    diff("frames", std::to_string(got.frames), std::to_string(want.frames));
+    diff("score", got.score, want.score);
+    diff("distance", got.distance, want.distance);
+    diff("gold", got.gold, want.gold);
+    diff("crashes", got.crashes, want.crashes);
+    diff("trace", hex16(got.trace), hex16(want.trace));
+    std::printf("replay diverged at frame %d: the run ended with %s\n", frames, what.c_str());
+    return 3;
+}
+#ifdef __EMSCRIPTEN__
+// In a browser the page's animation frames drive the loop and the run never returns: what the
+// frames use lives on the heap (the browser's loop unwinds the stack run() was on). Frames are
+// whole ticks of real time as in a desktop window, at the game's target rate however often the
+// browser calls.
+struct BrowserLoop {
+    Options o;
+    std::optional<engine::Script> script;
+    std::unique_ptr<Autopilot> autopilot;
+    engine::FrameClock frameClock;
+    std::chrono::steady_clock::time_point last = std::chrono::steady_clock::now();
+
+    void step() {
+        using Clock = std::chrono::steady_clock;
+        const Clock::time_point now = Clock::now();
+        if (engine::Engine::quitRequested()) {
+            engine::SettingsStore::shutdown();  // an orderly quit saves
+            emscripten_cancel_main_loop();
+            return;
+        }
+        if (engine::Display::paused()) {  // a hidden tab: the game does not run
+            engine::Display::pumpEvents();
+            last = now;
+            return;
+        }
+        const double since = std::chrono::duration<double>(now - last).count();
+        const int fps = engine::Time::targetFrameRate();
+        if (fps > 0 && since < 1.0 / fps - 0.004) return;
+        last = now;
+        engine::Engine::runFrame(engine::FrameClock::seconds(frameClock.ticks(since)));
+    }
+};
+#endif
 }  // namespace
 
 int run(const Options& o) {
@@ -97,23 +219,68 @@ int run(const Options& o) {
             return 2;
         }
     }
+    std::optional<ReplayFile> replay;
+    if (!o.replay.empty()) {
+        std::string err;
+        replay = loadReplay(o.replay, err);
+        if (!replay) {
+            std::fprintf(stderr, "nitro-lanes: bad replay: %s\n", err.c_str());
+            return 2;
+        }
+        if (replay->header.game != NITRO_GAME_VERSION)
+            engine::Log::info("the replay was recorded by version " + replay->header.game + " of the game, this is " +
+                              NITRO_GAME_VERSION + "; it may not play the same");
+    }
+    content::registerAll();
+    if (replay && !engine::SceneManager::hasScene(replay->header.scene)) {
+        std::fprintf(stderr, "nitro-lanes: bad replay: %s:%d: there is no scene \"%s\"\n", o.replay.c_str(),
+                     replay->header.sceneLine, replay->header.scene.c_str());
+        return 2;
+    }
+    // Said before the trace opens: the folder differs from one checkout or install to another.
+    engine::Paths::setAssetsDir(shippedFiles());
+    engine::Log::info("shipped files: " + engine::Paths::assetsDir());
     if (!o.trace.empty() && !engine::Trace::open(o.trace)) return 1;
+    const EndSignals endSignals;
 
-    engine::Paths::setAssetsDir(NITRO_SOURCE_ASSETS);
-    if (!o.dataDir.empty()) engine::Paths::setDataDir(o.dataDir);
-    const uint64_t seed = o.seed ? *o.seed
-                                 : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    std::optional<TempDataDir> replayData;
+    if (replay) {
+        replayData.emplace();
+        if (replayData->path.empty()) {
+            std::fprintf(stderr, "nitro-lanes: no temporary folder for the replay's saved settings\n");
+            return 1;
+        }
+        engine::Paths::setDataDir(replayData->path);
+        engine::SettingsStore::reopen();
+        restoreSettings(replay->header);
+        engine::Screen::setSize(replay->header.screenW, replay->header.screenH);
+        engine::Devices::setPlayback(true);
+    } else if (!o.dataDir.empty()) {
+        engine::Paths::setDataDir(o.dataDir);
+    }
+    const uint64_t seed = replay ? replay->header.seed
+                          : o.seed ? *o.seed
+                                   : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
     engine::Random::seed(seed);
     engine::Time::reset();
     if (script) engine::Engine::setScript(&*script);
+    if (replay) engine::Engine::setScript(&replay->script);
 
-    content::registerAll();
-    const std::string first = o.scene.empty() ? content::startupScene() : o.scene;
+    const std::string first = replay ? replay->header.scene : o.scene.empty() ? content::startupScene() : o.scene;
     if (!engine::SceneManager::hasScene(first)) {
         std::fprintf(stderr, "nitro-lanes: there is no scene \"%s\"\n%s", first.c_str(), usage());
         engine::Trace::close();
         return 2;
     }
+    // The settings the run starts from, read before the first scene can change them.
+    const ReplayHeader header = headerFromStore(seed, first);
+    // Windowed runs and --record runs hash their trace for the replay; so does a replay.
+#ifdef __EMSCRIPTEN__
+    const bool mayRecord = !replay && !o.record.empty() && o.headless;  // a page's run never ends
+#else
+    const bool mayRecord = !replay && (!o.record.empty() || !o.headless);
+#endif
+    if (mayRecord || replay) engine::Trace::setHashing(true);
     std::unique_ptr<Autopilot> autopilot;
     if (o.autopilot) {
         autopilot = std::make_unique<Autopilot>();
@@ -123,19 +290,36 @@ int run(const Options& o) {
 
     // A window unless headless; without a display the run goes on headless and says so.
     bool windowed = !o.headless;
-    if (windowed && !engine::Display::open({true, 540, 960, "Nitro Lanes"})) {
+    const int openW = replay ? replay->header.screenW : 540, openH = replay ? replay->header.screenH : 960;
+    if (windowed && !engine::Display::open({true, openW, openH, "Nitro Lanes"})) {
         std::fprintf(stderr, "nitro-lanes: no window could be opened (no display?); running headless instead\n");
         windowed = false;
     }
+    if (windowed) engine::Display::setBackgroundHandler(onBackground);
     if (!windowed && !o.screenshots.empty()) {
-        if (engine::Display::open({false, 540, 960, "Nitro Lanes"})) engine::Display::setRenderEveryFrame(false);
+        if (engine::Display::open({false, openW, openH, "Nitro Lanes"})) engine::Display::setRenderEveryFrame(false);
         else std::fprintf(stderr, "nitro-lanes: no offscreen drawing is possible here; no screenshots will be written\n");
     }
+
+    // The replay of this run: --record FILE, and every windowed run into the data folder.
+    ReplayRecorder recorder;
+    std::string windowedPart;
+    if (mayRecord) {
+        std::string path = o.record;
+        if (windowed && path.empty()) {
+            const std::string dir = engine::Paths::dataDir() + "/replays";
+            if (engine::Paths::ensureDir(dir)) path = windowedPart = dir + "/last.nlr.part";
+            else engine::Log::error("no folder for replays at " + dir + "; this run is not recorded");
+        }
+        if (!path.empty() && recorder.begin(path, header)) engine::Engine::setInputObserver(&recorder);
+        else if (!o.record.empty()) std::fprintf(stderr, "nitro-lanes: cannot write the replay file %s\n", o.record.c_str());
+    }
+    bool sawRace = false;
 
     int frames = 0;
     // A headless run without a limit of its own stops after a minute of frame time, or after the
     // script's last line when that comes later, so a script that never says quit still ends.
-    const bool bounded = o.frames || o.seconds || windowed;
+    const bool bounded = o.frames || o.seconds || windowed || replay;
     int defaultLimit = 60 * 30;
     if (!bounded) {
         const int lastScripted = script && !script->events().empty() ? script->events().back().frame : 0;
@@ -148,27 +332,73 @@ int run(const Options& o) {
         }
     }
 #ifdef __EMSCRIPTEN__
-    if (windowed) {
-        // In a browser the page's animation frames drive the loop and the run never returns: what
-        // the frames use moves off this stack, which the browser's loop unwinds.
-        struct Kept {
-            Options o;
-            std::optional<engine::Script> script;
-            std::unique_ptr<Autopilot> autopilot;
-            std::optional<Loop> loop;
-        };
-        auto* kept = new Kept{o, std::move(script), std::move(autopilot), std::nullopt};
-        engine::Engine::setScript(kept->script ? &*kept->script : nullptr);
-        kept->loop.emplace(Loop{kept->o, windowed, bounded, defaultLimit});
-        emscripten_set_main_loop_arg([](void* l) {
-            if (!static_cast<Loop*>(l)->step()) emscripten_cancel_main_loop();
-        }, &*kept->loop, 0, 1);
+    if (windowed && !replay) {
+        auto* loop = new BrowserLoop{o, std::move(script), std::move(autopilot)};
+        engine::Engine::setScript(loop->script ? &*loop->script : nullptr);
+        emscripten_set_main_loop_arg([](void* l) { static_cast<BrowserLoop*>(l)->step(); }, loop, 0, 1);
     }
 #endif
-    Loop loop{o, windowed, bounded, defaultLimit};
-    while (loop.step()) {
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point last = Clock::now();
+    Clock::time_point due = last;  // a windowed replay's next frame
+    engine::FrameClock frameClock;
+    size_t nextSync = 0;
+    std::array<char, 64> codes{};  // the replay's frame digests, by frame number modulo 64
+    int divergedAt = 0;
+    while (!reachedEnd(o, frames)) {
+        if (!bounded && frames >= defaultLimit) break;
+        if (replay && frames >= replay->summary.frames) break;
+        if (windowed) {
+            if (engine::Display::closeRequested()) break;
+            if (engine::Display::paused()) {  // the game does not run in the background
+                if (EndSignals::received()) break;
+                engine::Display::pumpEvents();
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                last = due = Clock::now();
+                continue;
+            }
+        }
+        // Screenshots of frame N are asked for just before frame N runs.
+        for (const auto& shot : o.screenshots)
+            if (shot.frame == frames + 1 && engine::Display::isOpen()) engine::Display::requestScreenshot(shot.file);
+        const int frame = engine::Time::frameCount() + 1;
+        // Windowed frames last whole ticks of real time; headless ones 1/30 s; a replay's as recorded.
+        int ticks = DEFAULT_TICKS;
+        if (replay) {
+            ticks = replay->ticksAt(frame);
+        } else if (windowed) {
+            const Clock::time_point now = Clock::now();
+            ticks = frameClock.ticks(std::chrono::duration<double>(now - last).count());
+            last = now;
+        }
+        recorder.frameStart(frame, ticks);
+        engine::Engine::runFrame(engine::FrameClock::seconds(ticks));
+        ++frames;
+        recorder.frameEnd(frame);
+        sawRace = sawRace || game::Game::Instance() != nullptr;
+        if (replay) {
+            codes[static_cast<size_t>(frame) % codes.size()] = frameCode();
+            while (nextSync < replay->syncs.size() && replay->syncs[nextSync].frame <= frame) {
+                const ReplaySync& sync = replay->syncs[nextSync++];
+                if (sync.frame != frame) continue;
+                const int n = static_cast<int>(sync.codes.size());
+                for (int i = 0; i < n && !divergedAt; ++i) {
+                    const int f = frame - n + 1 + i;
+                    if (codes[static_cast<size_t>(f) % codes.size()] != sync.codes[static_cast<size_t>(i)]) divergedAt = f;
+                }
+            }
+            if (divergedAt) break;
+        }
+        if (windowed && replay) {
+            // The recorded frame times in real time, unless the fast-forward key is held.
+            due += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(engine::FrameClock::seconds(ticks)));
+            const Clock::time_point now = Clock::now();
+            if (engine::Devices::fastForwardHeld() || due < now - std::chrono::milliseconds(250)) due = now;
+            else std::this_thread::sleep_until(due);
+        } else if (windowed) {
+            engine::Display::waitForNextFrame(engine::Time::targetFrameRate());
+        }
     }
-    frames = loop.frames;
 
     // A screenshot of a frame the run never reached is said, not silently skipped.
     for (const auto& shot : o.screenshots)
@@ -183,13 +413,39 @@ int run(const Options& o) {
         content::fillSummary(s);
         std::cout << s.dump() << std::endl;
     }
+    const ReplaySummary summary = currentSummary(frames);
+    int status = 0;
+    if (replay) {
+        if (divergedAt) {
+            std::printf("replay diverged at frame %d: the recorded run's state differs from there on\n", divergedAt);
+            status = 3;
+        } else if (frames < replay->summary.frames) {
+            std::printf("replay stopped at frame %d, before its end at frame %d: not verified\n", frames,
+                        replay->summary.frames);
+            status = 3;
+        } else {
+            status = verdict(summary, replay->summary, frames);
+        }
+        std::fflush(stdout);
+    }
+    engine::Engine::setInputObserver(nullptr);
+    if (recorder.active()) {
+        if (!windowedPart.empty() && !sawRace) {
+            recorder.abandon();  // no race in this run: the last one's replay stays
+        } else if (recorder.finish(summary) && !windowedPart.empty()) {
+            keepWindowedReplay(windowedPart, summary);
+        }
+    }
     engine::SceneManager::unloadAll();
+    engine::Display::setBackgroundHandler(nullptr);
     engine::Display::close();
     engine::SettingsStore::shutdown();  // an orderly quit saves
     if (autopilot) engine::Engine::removeSystem(autopilot.get());
     engine::Engine::setScript(nullptr);
+    engine::Devices::setPlayback(false);
+    engine::Trace::setHashing(false);
     engine::Trace::close();
-    return 0;
+    return status;
 }
 
 int runCommandLine(int argc, const char* const* argv) {

@@ -4,6 +4,9 @@
 #include "ads/AdsFixture.h"
 #include "engine/platform/SettingsStore.h"
 #include "game/screens/AdToolDlg.h"
+#include "engine/ui/UICamera.h"
+#include "engine/ui/UIRoot.h"
+#include "engine/ui/Widgets.h"
 
 namespace {
 
@@ -310,6 +313,38 @@ TEST_F(AdFlows, TheGameOverGiftBoxShowsAnInterstitial) {
     EXPECT_FALSE(plugin()->controlShown(engine::SimulatedAdPlugin::CLOSE_CONTROL));
     closeInterstitial();
     EXPECT_TRUE(shown("DlgOver"));
+}
+
+}  // namespace
+
+namespace {
+
+// With the banner up in a race, every control of the HUD lies above its strip and a touch at
+// its centre reaches it.
+TEST_F(AdFlows, TheRaceBannerLeavesEveryHudControlUncovered) {
+    startBridge();
+    loadRace();
+    ASSERT_TRUE(waitForPreloads());
+    tapThroughCountdown();
+    ASSERT_TRUE(plugin()->bannerShown());
+    const engine::Rect2D banner = plugin()->layout().banner;
+    ASSERT_GT(banner.h, 0.0f);
+    std::vector<engine::UICamera*> cams;
+    engine::UICamera::cameras(cams);
+    std::vector<engine::UICollider*> controls;
+    int checked = 0;
+    for (engine::UICamera* cam : cams) {
+        engine::UICamera::collidersOf(cam->root(), controls);
+        for (engine::UICollider* c : controls) {
+            SCOPED_TRACE(c->node()->name());
+            const engine::UIRect r = c->uiRect();
+            const float bottomPx = engine::UIRoot::uiToScreen({r.center().x, r.min.y}).y;
+            EXPECT_LE(bottomPx, banner.y + 0.5f);
+            EXPECT_EQ(engine::UICamera::raycast(engine::UIRoot::uiToScreen(r.center())), c);
+            ++checked;
+        }
+    }
+    EXPECT_GE(checked, 2) << "the pause and nitro buttons at least";
 }
 
 }  // namespace

@@ -415,6 +415,15 @@ TEST_F(AdOverlayRender, TheVideoPlaysItsProgressAndTheToastShowsTheCoinAndAmount
     EXPECT_GT(f.count(t.coin, gold, 0.15f), area(t.coin) / 4) << "the coin";
     const engine::Rect2D amount{t.coin.x + t.coin.w + 4, t.toast.y + 8, t.toast.w - t.coin.w - 30, t.toast.h - 16};
     EXPECT_GT(f.count(amount, gold, 0.2f), area(amount) / 20) << "+1000 in gold";
+
+    // The biggest amount a reward item can hold widens the toast; nothing is drawn beyond it.
+    plugin->settings.rewardAmount = 2147483647;
+    f = draw();
+    const auto big = plugin->layout();
+    EXPECT_GT(big.toast.w, t.toast.w);
+    EXPECT_LE(big.toast.x + big.toast.w, static_cast<float>(f.w));
+    const engine::Rect2D right{big.toast.x + big.toast.w + 3, big.toast.y, f.w - big.toast.x - big.toast.w - 3, big.toast.h};
+    EXPECT_EQ(f.count(right, gold, 0.2f), 0);
 }
 
 }  // namespace

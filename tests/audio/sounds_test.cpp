@@ -22,9 +22,23 @@ struct Expect {
 const Expect kSounds[] = {
     {"collision", 0.5f, 1.5f, false}, {"click", 0.02f, 0.12f, false}, {"turn", 0.2f, 0.6f, false},
     {"coins", 0.3f, 0.9f, false},     {"hurt", 0.3f, 0.8f, false},    {"start", 0.15f, 0.5f, false},
+    {"startLast", 0.2f, 0.6f, false},
     {"passcar", 0.4f, 1.2f, false},   {"run", 0.5f, 3.0f, true},      {"siren", 0.8f, 3.0f, true},
-    {"bg1", 15.0f, 30.0f, true},      {"bg2", 15.0f, 30.0f, true},    {"menuSound", 15.0f, 30.0f, true},
+    {"engine", 0.5f, 3.0f, true},     {"bg1", 15.0f, 30.0f, true},    {"bg2", 15.0f, 30.0f, true},
+    {"menuSound", 15.0f, 30.0f, true},
 };
+
+synth::Samples toFloat(const std::vector<int16_t>& pcm) {
+    synth::Samples s(pcm.size());
+    for (size_t i = 0; i < pcm.size(); ++i) s[i] = static_cast<float>(pcm[i]) / 32768.0f;
+    return s;
+}
+
+synth::Samples sine(double hz, double amplitude, double seconds) {
+    synth::Samples s(synth::samplesFor(seconds));
+    for (size_t i = 0; i < s.size(); ++i) s[i] = static_cast<float>(amplitude * std::sin(synth::TAU * hz * static_cast<double>(i) / synth::RATE));
+    return s;
+}
 
 double rms(const std::vector<int16_t>& s, size_t from, size_t to) {
     double sum = 0;
@@ -140,4 +154,68 @@ TEST(Synth, SequencerPlacesNotesAndWrapsTheirTails) {
     int crossings = 0;
     for (size_t i = synth::samplesFor(0.45); i < synth::samplesFor(0.75); ++i) crossings += s[i - 1] < 0 && s[i] >= 0;
     EXPECT_NEAR(crossings, 132, 2);
+}
+
+// The meter reads as a broadcast loudness meter does: a full-scale 997 Hz tone is −3.01 LUFS,
+// a tenth of it 20 LU less, treble counts 3 to 4 dB more, and neither the silence around a sound
+// nor a quiet tail far under it pulls its reading down much (a plain average over the whole
+// clip would read 6 LU lower; only the blocks that straddle the sound's edges count).
+TEST(Loudness, ReadsAsABroadcastMeter) {
+    struct Case {
+        const char* what;
+        synth::Samples samples;
+        double low, high;
+    };
+    synth::Samples withSilence = sine(997.0, 0.5, 1.0);  // −9.03 on its own
+    withSilence.insert(withSilence.begin(), synth::samplesFor(2.0), 0.0f);
+    withSilence.resize(withSilence.size() + synth::samplesFor(2.0), 0.0f);
+    synth::Samples quietTail = sine(997.0, 0.5, 1.0);
+    const synth::Samples tail = sine(997.0, 0.005, 3.0);  // 40 dB under
+    quietTail.insert(quietTail.end(), tail.begin(), tail.end());
+    const Case cases[] = {
+        {"full-scale 997 Hz", sine(997.0, 1.0, 2.0), -3.11, -2.91},
+        {"a tenth of it", sine(997.0, 0.1, 2.0), -23.11, -22.91},
+        {"treble 5 kHz", sine(5000.0, 0.1, 2.0), -23.01 + 3.0, -23.01 + 4.2},
+        {"silence around", withSilence, -10.6, -9.0},
+        {"quiet tail", quietTail, -10.6, -9.0},
+        {"shorter than a block", sine(997.0, 0.1, 0.1), -23.11, -22.91},
+        {"silence", synth::Samples(1000, 0.0f), -70.0, -70.0},
+    };
+    for (const Case& c : cases) {
+        const double l = synth::loudness(c.samples);
+        EXPECT_GE(l, c.low) << c.what;
+        EXPECT_LE(l, c.high) << c.what;
+    }
+
+    synth::Samples s = sine(997.0, 0.1, 2.0);
+    const float gain = synth::normalizeLoudness(s, -13.0);
+    EXPECT_NEAR(gain, std::pow(10.0, 10.0 / 20.0), 0.02);  // 10 LU up is 3.16 times the level
+    EXPECT_NEAR(synth::loudness(s), -13.0, 0.05);
+}
+
+// Every clip is made to the loudness the sound content gives it (measured on the clip as the
+// game plays it, 16-bit), and nothing is much louder than the race music: the mix is balanced
+// by how loud things sound, not by their peaks.
+TEST(Loudness, EveryClipIsWithinItsTargetAndNoneTowersOverTheMusic) {
+    engine::Log::setQuiet(true);
+    const double music = sounds::targetLoudness("bg1");
+    for (const Expect& e : kSounds) {
+        SCOPED_TRACE(e.name);
+        const double target = sounds::targetLoudness(e.name);
+        ASSERT_GT(target, -40.0);
+        ASSERT_LT(target, -10.0);
+        const engine::AudioClipPtr c = sounds::make(e.name);
+        ASSERT_NE(c, nullptr);
+        EXPECT_NEAR(synth::loudness(toFloat(c->samples), e.loop), target, 0.5);
+        EXPECT_LE(target, music + 1.0) << "louder than the music";
+    }
+    for (const char* track : {"bg2", "menuSound"}) EXPECT_EQ(sounds::targetLoudness(track), music) << track;
+    // The countdown beep, the crash and the siren stand out no more than a little.
+    for (const char* effect : {"start", "siren", "hurt", "collision"})
+        EXPECT_LE(sounds::targetLoudness(effect), music) << effect;
+    // The last digit's ring sits under its beep, so the two together stay near the music.
+    EXPECT_LE(sounds::targetLoudness("startLast"), sounds::targetLoudness("start") - 2.0);
+    // The cruising engine stays under every other loop.
+    for (const char* loop : {"run", "siren", "bg1", "bg2"})
+        EXPECT_LT(sounds::targetLoudness("engine"), sounds::targetLoudness(loop)) << loop;
 }

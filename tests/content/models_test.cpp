@@ -72,12 +72,13 @@ void expectSoundMeshes(const Node* root, const std::string& what) {
     }
 }
 
-// World bounds of every renderer under root, the beams left out (they are light, not solid).
+// World bounds of every renderer under root, the beams and night lights left out (they are
+// light, not solid).
 engine::Bounds solidBounds(const Node* root) {
     engine::Bounds all;
     bool any = false;
     for (MeshRenderer* mr : renderers(root)) {
-        if (mr->node()->name() == "LightRay") continue;
+        if (mr->node()->name() == "LightRay" || mr->node()->name() == "NightLights") continue;
         const engine::Bounds b = mr->bounds();
         if (!any) all = b, any = true;
         else all.encapsulate(b);
@@ -139,8 +140,11 @@ TEST_F(Models, PlayerCarsHaveTheRaceLayoutSizeAndFewDrawCalls) {
         EXPECT_NEAR(size.z, 4.5f, 0.5f) << what;
         EXPECT_NEAR(parts.size.z, size.z, 1e-3f) << what;
         EXPECT_NEAR(solidBounds(car).min().y, 0.0f, 0.02f) << what;  // stands on the road
-        // Body, lamps, four wheels and the beams: merged, not one renderer per box.
-        EXPECT_LE(renderers(car).size(), 7u) << what;
+        // Body, lamps, four wheels, the beams and the night lights: merged, not one renderer per
+        // box (the beams and the night lights share a shader and the sprite sheet, so they draw
+        // together).
+        EXPECT_LE(renderers(car).size(), 8u) << what;
+        ASSERT_NE(car->find("NightLights"), nullptr) << what;
         EXPECT_LE(renderers(car->find("Meshes")).size(), 2u) << what;
     }
 }
@@ -216,7 +220,8 @@ TEST_F(Models, TrafficKindsHaveTheirSizesAndLooks) {
         EXPECT_LE(b.size().z, c.maxL) << what;
         EXPECT_NEAR(b.min().y, 0.0f, 0.02f) << what;
         EXPECT_NEAR(b.center.x, 0.0f, 0.05f) << what;
-        EXPECT_LE(renderers(car).size(), 7u) << what;
+        EXPECT_LE(renderers(car).size(), 8u) << what;  // as the player's cars, night lights included
+        ASSERT_NE(car->find("NightLights"), nullptr) << what;
         paints.push_back(dominantColour(*car->find("Body")->getComponent<MeshRenderer>()->mesh));
     }
     for (size_t a = 0; a < paints.size(); ++a)

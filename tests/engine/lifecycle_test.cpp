@@ -47,6 +47,30 @@ struct Waiter : Component {
     }
 };
 
+// Types that override some of the per-frame callbacks, directly or through a base.
+struct FixedOnly : Component {
+    void fixedUpdate() override { g_calls.push_back("fixed-only.fixed"); }
+};
+struct LateOnly : Component {
+    void lateUpdate() override { g_calls.push_back("late-only.late"); }
+};
+struct UpdatingBase : Component {
+    std::string id = "u";
+    void update() override { g_calls.push_back(id + ".update"); }
+};
+struct InheritsUpdate : UpdatingBase {
+    void start() override {}
+};
+struct NoFrameCallbacks : Component {
+    void start() override {}
+    void onEnable() override {}
+};
+
+// Lookups by type: a final type is matched by its exact type, the others by their bases too.
+struct Sealed final : Component {};
+struct OpenBase : Component {};
+struct OpenChild : OpenBase {};
+
 class Lifecycle : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -202,4 +226,100 @@ TEST_F(Lifecycle, MissingPrefabLogsTheResourceLineAndYieldsNone) {
     Log::setSink(nullptr);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0], "The gameObject Item/Nothing doesn't exist in the Resource fold, please check the resource.");
+}
+
+TEST_F(Lifecycle, ComponentsTakePartOnlyInThePassesTheyHaveCallbacksFor) {
+    struct Case {
+        const char* type;
+        uint8_t hooks, expected;
+    };
+    const Case cases[] = {
+        {"Recorder", Component::hooksOf<Recorder>(),
+         Component::HOOK_FIXED_UPDATE | Component::HOOK_UPDATE | Component::HOOK_LATE_UPDATE},
+        {"FixedOnly", Component::hooksOf<FixedOnly>(), Component::HOOK_FIXED_UPDATE},
+        {"LateOnly", Component::hooksOf<LateOnly>(), Component::HOOK_LATE_UPDATE},
+        {"InheritsUpdate", Component::hooksOf<InheritsUpdate>(), Component::HOOK_UPDATE},
+        {"NoFrameCallbacks", Component::hooksOf<NoFrameCallbacks>(), 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.hooks, c.expected) << c.type;
+
+    // Mixed on nodes in creation order: each pass calls its own, in that order, and a callback
+    // inherited from a base counts.
+    Node* a = Node::create("A");
+    a->addComponent<LateOnly>();
+    a->addComponent<InheritsUpdate>()->id = "inherited";
+    Node::create("B")->addComponent<NoFrameCallbacks>();
+    Node::create("C")->addComponent<FixedOnly>();
+    Node::create("D")->addComponent<Recorder>()->id = "d";
+    EXPECT_EQ(a->getComponent<InheritsUpdate>()->hooks(), Component::HOOK_UPDATE);
+    g_calls.clear();
+    frames(1);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"d.start", "fixed-only.fixed", "d.fixed", "inherited.update",
+                                                 "d.update", "late-only.late", "d.late"}));
+}
+
+TEST_F(Lifecycle, PassesKeepCreationOrderWhenManyComponentsGoAndComeBack) {
+    // Enough destroyed at once that the frame loop's lists are packed; the survivors keep their
+    // order, and later removals and additions still find their places.
+    std::vector<Node*> nodes;
+    for (int i = 0; i < 200; ++i) {
+        Node* n = Node::create("N" + std::to_string(i));
+        n->addComponent<UpdatingBase>()->id = std::to_string(i);
+        if (i % 2) n->addComponent<LateOnly>();
+        nodes.push_back(n);
+    }
+    frames(1);
+    for (int i = 0; i < 200; ++i)
+        if (i % 10 != 3) Node::destroy(nodes[static_cast<size_t>(i)]);
+    frames(1);  // the destruction happens at the end of this frame
+    EXPECT_EQ(World::componentCount(), 40u);  // 20 nodes, each with both
+    EXPECT_EQ(World::callbackCount(Component::HOOK_UPDATE), 20u);
+    EXPECT_EQ(World::callbackCount(Component::HOOK_LATE_UPDATE), 20u);
+    EXPECT_EQ(World::callbackCount(Component::HOOK_FIXED_UPDATE), 0u);
+    g_calls.clear();
+    frames(1);
+    std::vector<std::string> expected;
+    for (int i = 3; i < 200; i += 10) expected.push_back(std::to_string(i) + ".update");
+    for (int i = 3; i < 200; i += 10) expected.push_back("late-only.late");
+    EXPECT_EQ(g_calls, expected);
+
+    Node::destroy(nodes[13]);
+    Node::destroy(nodes[193]);
+    Node::create("New")->addComponent<UpdatingBase>()->id = "new";
+    frames(1);
+    EXPECT_EQ(World::callbackCount(Component::HOOK_UPDATE), 19u);
+    EXPECT_EQ(World::callbackCount(Component::HOOK_LATE_UPDATE), 18u);
+    g_calls.clear();
+    frames(1);
+    expected.clear();
+    for (int i = 3; i < 193; i += 10)
+        if (i != 13) expected.push_back(std::to_string(i) + ".update");
+    expected.push_back("new.update");
+    for (int i = 3; i < 193; i += 10)
+        if (i != 13) expected.push_back("late-only.late");
+    EXPECT_EQ(g_calls, expected);
+}
+
+TEST_F(Lifecycle, ComponentsAreFoundByTypeFinalOrNotAndNotOnceBeingDestroyed) {
+    Node* root = Node::create("Root");
+    auto* open = root->addComponent<OpenChild>();
+    auto* sealed = root->addComponent<Sealed>();
+    Node* child = Node::create("Child", root);
+    auto* childSealed = child->addComponent<Sealed>();
+    Node::create("Other")->addComponent<OpenBase>();
+
+    EXPECT_EQ(root->getComponent<Sealed>(), sealed);
+    EXPECT_EQ(root->getComponent<const Sealed>(), sealed);
+    EXPECT_EQ(root->getComponent<OpenBase>(), open) << "found through its base";
+    EXPECT_EQ(child->getComponent<OpenBase>(), nullptr);
+    std::vector<Sealed*> all;
+    root->getComponentsInChildren<Sealed>(all);
+    EXPECT_EQ(all, (std::vector<Sealed*>{sealed, childSealed}));
+
+    Node::destroy(sealed);  // at the end of the frame, but no longer found from now on
+    EXPECT_EQ(root->getComponent<Sealed>(), nullptr);
+    all.clear();
+    root->getComponentsInChildren<Sealed>(all);
+    EXPECT_EQ(all, (std::vector<Sealed*>{childSealed}));
+    EXPECT_EQ(root->getComponentInChildren<Sealed>(), childSealed);
 }

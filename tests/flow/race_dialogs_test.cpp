@@ -2,6 +2,7 @@
 // leaving for the menu.
 #include "engine/ads/SimulatedAdPlugin.h"
 #include "flow/FlowFixture.h"
+#include "engine/audio/Audio.h"
 #include "engine/platform/SettingsStore.h"
 #include "game/audio/BrascAudio.h"
 #include "game/persistence/LocalDB.h"
@@ -41,14 +42,22 @@ TEST_F(RaceCountdown, WaitsForATapThenShowsEachDigitWithItsSoundAndStarts) {
     tapScreen();
     std::vector<std::string> order;
     int soundsAtStart = -1;
+    // The last digit rings higher, from the countdown's own source: heard under which digits.
+    engine::AudioSource* ring = countDown()->lastBeep.get();
+    ASSERT_NE(ring, nullptr);
+    std::vector<std::string> ringing;
     ASSERT_TRUE(runUntil([&] {
         for (auto& d : digitsShown())
             if (order.empty() || order.back() != d) order.push_back(d);
+        if (ring->isPlaying())
+            for (auto& d : digitsShown())
+                if (ringing.empty() || ringing.back() != d) ringing.push_back(d);
         if (notifyCount("START_GAME") == 1 && soundsAtStart < 0) soundsAtStart = notifyCount("PLAY_SOUND", START_SOUND);
         return state() == Game::ST_RUN;
     }, 150));
     EXPECT_EQ(order, (std::vector<std::string>{"Num3", "Num2", "Num1"}));
-    EXPECT_EQ(soundsAtStart, 3);
+    EXPECT_EQ(ringing, std::vector<std::string>{"Num1"});
+    EXPECT_EQ(soundsAtStart, 3);  // the same beep posted for every digit, the ring posts nothing
     EXPECT_FALSE(shown("CountDown"));
     EXPECT_TRUE(game::BaseUI::_showList.empty());
     // The HUD's UI still takes touches: no background left over, its camera on.
@@ -57,6 +66,19 @@ TEST_F(RaceCountdown, WaitsForATapThenShowsEachDigitWithItsSoundAndStarts) {
     frames(60);
     EXPECT_EQ(notifyCount("START_GAME"), 1);
     EXPECT_EQ(flowErrors(), std::vector<std::string>{});
+}
+
+TEST_F(RaceCountdown, TheLastDigitsRingIsSilentWithTheSoundSwitchedOff) {
+    game::LocalDB::setSoundOff(true);
+    loadRace();
+    waitForHint();
+    tapScreen();
+    bool rang = false;
+    ASSERT_TRUE(runUntil([&] {
+        rang = rang || countDown()->lastBeep->isPlaying();
+        return state() == Game::ST_RUN;
+    }, 150));
+    EXPECT_FALSE(rang);
 }
 
 TEST_F(RaceCountdown, TheBackKeyEndsItAtOnceAndTheRaceControllerPauses) {

@@ -1,8 +1,10 @@
 // nitro-icons: writes the game's icon, painted from its badge art (the emblem of the splash card),
 // as square PNG files in the sizes a desktop asks for, and the simulated ad network's creative.
 //
-//   nitro-icons --out DIR [SIZE...]   DIR/SIZExSIZE/apps/nitro-lanes.png for each size (default:
-//                                     16 24 32 48 64 128 256 512), the freedesktop icon theme layout
+//   nitro-icons --out DIR [--name NAME] [SIZE...]
+//                                     DIR/SIZExSIZE/apps/NAME.png for each size (default name
+//                                     nitro-lanes; sizes 16 24 32 48 64 128 256 512), the
+//                                     freedesktop icon theme layout
 //   nitro-icons --creative FILE       the ad creative (the badge at 256 x 256)
 #include "content/splash/SplashContent.h"
 #include "engine/core/Log.h"
@@ -45,7 +47,7 @@ std::vector<unsigned char> resample(const engine::Texture& src, int size) {
 }
 
 int usage() {
-    std::fputs("usage: nitro-icons --out DIR [SIZE...] | --creative FILE\n", stderr);
+    std::fputs("usage: nitro-icons --out DIR [--name NAME] [SIZE...] | --creative FILE\n", stderr);
     return 2;
 }
 
@@ -68,7 +70,13 @@ int main(int argc, char** argv) {
     }
     if (mode != "--out") return usage();
     std::vector<int> sizes;
-    for (int i = 3; i < argc; ++i) {
+    std::string name = "nitro-lanes";
+    int first = 3;
+    if (argc >= 5 && std::string(argv[3]) == "--name") {
+        name = argv[4];
+        first = 5;
+    }
+    for (int i = first; i < argc; ++i) {
         const int s = std::atoi(argv[i]);
         if (s < 8 || s > 1024) {
             std::fprintf(stderr, "nitro-icons: bad size \"%s\"\n", argv[i]);
@@ -85,7 +93,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "nitro-icons: cannot create %s: %s\n", dir.c_str(), ec.message().c_str());
             return 1;
         }
-        if (!engine::Display::writePng((dir / "nitro-lanes.png").string(), s, s, resample(*badge, s))) return 1;
+        if (!engine::Display::writePng((dir / (name + ".png")).string(), s, s, resample(*badge, s))) return 1;
     }
     return 0;
 }

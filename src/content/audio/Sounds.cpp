@@ -116,18 +116,24 @@ Samples hurt() {
     return s;
 }
 
-// The countdown beep.
-Samples start() {
-    Samples s(samplesFor(0.3));
+// A beep of the countdown: a tone of `hz` held for `hold` seconds, then let go over 0.1 s.
+Samples beep(double hz, double hold) {
+    Samples s(samplesFor(hold + 0.1));
     for (size_t i = 0; i < s.size(); ++i) {
         const double t = secs(i);
-        const double env = std::min(1.0, t / 0.003) * (t < 0.2 ? 1.0 : std::max(0.0, 1.0 - (t - 0.2) / 0.1));
-        const double ph = 880.0 * t;
+        const double env = std::min(1.0, t / 0.003) * (t < hold ? 1.0 : std::max(0.0, 1.0 - (t - hold) / 0.1));
+        const double ph = hz * t;
         s[i] = static_cast<float>((0.8 * std::sin(TAU * ph) + 0.3 * triangle(ph + 0.25)) * env);
     }
     normalize(s, 0.4f);
     return s;
 }
+
+// The countdown beep, for every digit.
+Samples start() { return beep(880.0, 0.2); }
+
+// Over the last digit's beep, an octave up and held longer: the last one rings higher.
+Samples startLast() { return beep(1760.0, 0.3); }
 
 // A car rushing past: noise whose band sweeps up and down, with a dropping tone.
 Samples passcar() {
@@ -183,6 +189,29 @@ Samples run() {
         s[i] = static_cast<float>(engine * 0.6 + jet[i] * 1.6 + rumble[i] * 0.6 + whine);
     }
     normalize(s, 0.3f);
+    return s;
+}
+
+// The engine while cruising: a low four-stroke note at 48 Hz firing at 24 Hz, a soft intake
+// rush and a little valve ticking; the player's car plays it looping with its pitch following
+// the speed. Every part repeats a whole number of times in one second, so the loop is seamless.
+Samples engine() {
+    const size_t n = samplesFor(1.0);
+    Noise noise(0xE46u);
+    Samples white(n);
+    for (float& v : white) v = noise.next();
+    Svf intakeF;
+    OnePole intakeLp;
+    const Samples intake = filterLoop(white, [&](float x) { return intakeLp.lowpass(intakeF.process(x, 320.0f, 0.9f).band, 900.0f); });
+    Samples s(n);
+    for (size_t i = 0; i < n; ++i) {
+        const double t = secs(i);
+        double note = 0;
+        for (int k = 1; k <= 8; ++k) note += std::sin(TAU * 48.0 * k * t + 0.9 * k) / (k * k * 0.5 + 0.5);
+        const double firing = 1.0 + 0.45 * std::sin(TAU * 24.0 * t) + 0.15 * std::sin(TAU * 48.0 * t + 1.3);
+        const double ticks = 0.05 * std::sin(TAU * 960.0 * t) * (0.5 + 0.5 * std::sin(TAU * 24.0 * t));
+        s[i] = static_cast<float>(note * firing * 0.5 + intake[i] * 0.8 + ticks);
+    }
     return s;
 }
 
@@ -390,13 +419,20 @@ struct Recipe {
     const char* name;
     bool loop;
     Samples (*make)();
+    double lufs;  // the clip's loudness (integrated, BS.1770) at volume 1
 };
 
+// The mix. Music sits at −20 LUFS; the countdown beep level with it, so it is heard over the
+// music without jumping out; the crash a little below, its bang peaking highest; the rest of the
+// effects and loops under the music (the boost loop plays at 0.8, the siren at 0.6 and fading
+// with distance, the cruising engine under everything so it never tires).
 const Recipe kRecipes[] = {
-    {"collision", false, collision}, {"click", false, click},   {"turn", false, turn},
-    {"coins", false, coins},         {"hurt", false, hurt},     {"start", false, start},
-    {"passcar", false, passcar},     {"run", true, run},        {"siren", true, siren},
-    {"bg1", true, bg1},              {"bg2", true, bg2},        {"menuSound", true, menuSound},
+    {"collision", false, collision, -21.0}, {"click", false, click, -26.0},  {"turn", false, turn, -25.0},
+    {"coins", false, coins, -22.0},         {"hurt", false, hurt, -23.0},    {"start", false, start, -20.0},
+    {"startLast", false, startLast, -23.0},
+    {"passcar", false, passcar, -23.0},     {"run", true, run, -21.0},       {"siren", true, siren, -20.0},
+    {"engine", true, engine, -27.0},        {"bg1", true, bg1, -20.0},       {"bg2", true, bg2, -20.0},
+    {"menuSound", true, menuSound, -20.0},
 };
 
 const Recipe* find(const std::string& name) {
@@ -423,6 +459,11 @@ bool isLoop(const std::string& name) {
     return r && r->loop;
 }
 
+double targetLoudness(const std::string& name) {
+    const Recipe* r = find(name);
+    return r ? r->lufs : -70.0;
+}
+
 engine::AudioClipPtr make(const std::string& name) {
     const Recipe* r = find(name);
     if (!r) {
@@ -432,7 +473,9 @@ engine::AudioClipPtr make(const std::string& name) {
     auto clip = std::make_shared<engine::AudioClip>();
     clip->name = name;
     clip->sampleRate = RATE;
-    clip->samples = toPcm16(r->make());
+    Samples samples = r->make();
+    normalizeLoudness(samples, r->lufs, r->loop);
+    clip->samples = toPcm16(samples);
     return clip;
 }
 

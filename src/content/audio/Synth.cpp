@@ -83,6 +83,91 @@ void normalize(Samples& s, float peak) {
     for (float& v : s) v *= k;
 }
 
+namespace {
+// One biquad section (direct form I) of the K-weighting filter.
+struct Biquad {
+    double b0, b1, b2, a1, a2;
+    double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+    double run(double x) {
+        const double y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+        x2 = x1;
+        x1 = x;
+        y2 = y1;
+        y1 = y;
+        return y;
+    }
+};
+
+// The two stages of BS.1770's K-weighting, made for this sample rate from their analogue
+// prototypes (the standard's 48 kHz coefficients come out of the same formulas).
+void kWeighting(int rate, Biquad& shelf, Biquad& highPass) {
+    const double pi = 3.14159265358979323846;
+    {
+        const double f0 = 1681.974450955533, gainDb = 3.999843853973347, q = 0.7071752369554196;
+        const double k = std::tan(pi * f0 / rate);
+        const double vh = std::pow(10.0, gainDb / 20.0), vb = std::pow(vh, 0.4996667741545416);
+        const double a0 = 1.0 + k / q + k * k;
+        shelf = {(vh + vb * k / q + k * k) / a0, 2.0 * (k * k - vh) / a0, (vh - vb * k / q + k * k) / a0,
+                 2.0 * (k * k - 1.0) / a0, (1.0 - k / q + k * k) / a0};
+    }
+    {
+        const double f0 = 38.13547087602444, q = 0.5003270373238773;
+        const double k = std::tan(pi * f0 / rate);
+        const double a0 = 1.0 + k / q + k * k;
+        highPass = {1.0, -2.0, 1.0, 2.0 * (k * k - 1.0) / a0, (1.0 - k / q + k * k) / a0};
+    }
+}
+}  // namespace
+
+double loudness(const Samples& s, bool loop, int rate) {
+    constexpr double kSilence = -70.0;
+    if (s.empty()) return kSilence;
+    Biquad shelf{}, highPass{};
+    kWeighting(rate, shelf, highPass);
+    const size_t n = s.size();
+    // A loop is filtered twice over, so the filters have settled as they would while it repeats.
+    std::vector<double> sq(n);
+    for (int pass = 0; pass < (loop ? 2 : 1); ++pass)
+        for (size_t i = 0; i < n; ++i) {
+            const double y = highPass.run(shelf.run(s[i]));
+            sq[i] = y * y;
+        }
+    const size_t block = std::min(n, samplesFor(0.4, rate));
+    const size_t hop = std::max<size_t>(1, samplesFor(0.1, rate));
+    std::vector<double> blocks;
+    // Block means from a running sum; a loop's blocks wrap around its end.
+    const size_t starts = block >= n ? 1 : (loop ? (n + hop - 1) / hop : (n - block) / hop + 1);
+    for (size_t b = 0; b < starts; ++b) {
+        const size_t from = b * hop;
+        double sum = 0;
+        for (size_t k = 0; k < block; ++k) sum += sq[(from + k) % n];
+        blocks.push_back(sum / static_cast<double>(block));
+    }
+    const auto lufs = [](double meanSquare) { return meanSquare > 0 ? -0.691 + 10.0 * std::log10(meanSquare) : -1e9; };
+    const auto gatedMean = [&](double gate) {
+        double sum = 0;
+        size_t count = 0;
+        for (double z : blocks)
+            if (lufs(z) > gate) {
+                sum += z;
+                ++count;
+            }
+        return count ? sum / static_cast<double>(count) : 0.0;
+    };
+    const double above = gatedMean(kSilence);
+    if (above <= 0) return kSilence;
+    const double result = lufs(gatedMean(lufs(above) - 10.0));
+    return result < kSilence ? kSilence : result;
+}
+
+float normalizeLoudness(Samples& s, double lufs, bool loop, int rate) {
+    const double now = loudness(s, loop, rate);
+    if (now <= -70.0) return 1.0f;
+    const float k = static_cast<float>(std::pow(10.0, (lufs - now) / 20.0));
+    for (float& v : s) v *= k;
+    return k;
+}
+
 void fadeIn(Samples& s, float seconds, int rate) {
     const size_t n = std::min(s.size(), samplesFor(seconds, rate));
     for (size_t i = 0; i < n; ++i) s[i] *= static_cast<float>(i) / static_cast<float>(n);

@@ -123,6 +123,17 @@ void fadeOut(Samples& s, float seconds, int rate = RATE);
 void wrapTail(Samples& s, size_t loopLength);
 std::vector<int16_t> toPcm16(const Samples& s);
 
+// ---- Loudness ---------------------------------------------------------------------------------
+
+// Integrated loudness in LUFS, measured as broadcast meters do (ITU-R BS.1770): the signal
+// through the K-weighting filter (a high shelf of +4 dB above about 1.7 kHz, then a high-pass at
+// 38 Hz), mean square over 400 ms blocks overlapping by 75 %, blocks below −70 LUFS and those
+// more than 10 LU under the loud part left out. A clip shorter than a block is one block. Loops
+// are measured as they repeat (the blocks wrap around the end). Silence reads −70.
+double loudness(const Samples& s, bool loop = false, int rate = RATE);
+// Scales the clip to the loudness target; returns the gain applied.
+float normalizeLoudness(Samples& s, double lufs, bool loop = false, int rate = RATE);
+
 // ---- Step sequencer ---------------------------------------------------------------------------
 
 enum class Wave { Pulse, Triangle, Saw, Sine };

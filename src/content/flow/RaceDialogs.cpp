@@ -1,6 +1,8 @@
 // The race scene's dialogs: countdown, pause, game over with its name entry, and loading.
+#include "content/audio/Sounds.h"
 #include "content/flow/FlowContent.h"
 #include "content/flow/FlowWidgets.h"
+#include "engine/audio/Audio.h"
 #include "engine/core/Log.h"
 #include "engine/ui/UICamera.h"
 #include "engine/ui/UIRoot.h"
@@ -34,6 +36,9 @@ void buildCountDown(Node* layer) {
     Node* n = Node::create("CountDown", layer);
     auto* dlg = n->addComponent<game::CountDownShow>();
     dlg->enabledBackground = false;  // the race shows through; nothing is blocked
+    auto* ring = n->addComponent<engine::AudioSource>();
+    ring->clip = sounds::clip("startLast");
+    dlg->lastBeep = ring;
 
     Node* hint = group(n, "Hint", glm::vec2(0.0f, -40.0f));
     box(hint, "Frame", glm::vec2(0.0f), glm::vec2(620.0f, 250.0f), colors::PANEL, 36.0f);

@@ -5,6 +5,7 @@
 #include "content/models/Geometry.h"
 #include "content/models/Models.h"
 #include "content/models/Palette.h"
+#include "content/models/Sprites.h"
 #include "content/models/Weather.h"
 #include "engine/core/Log.h"
 #include "engine/scene/Node.h"
@@ -98,8 +99,8 @@ void finish(Node* parent, CarParts& parts, Geo& lit, Geo& glow, const char* body
     parts.lamps = meshChild(parent, "Lamps", glow, Group::Glow);
 }
 
-// Overall size of the renderers made so far, in the parent's own axes (beams excluded: they are
-// light, not car).
+// Overall size of the renderers made so far, in the parent's own axes (beams and night lights
+// excluded: they are light, not car).
 vec3 measure(Node* parent) {
     std::vector<engine::MeshRenderer*> mrs;
     parent->getComponentsInChildren<engine::MeshRenderer>(mrs, true);
@@ -108,7 +109,7 @@ vec3 measure(Node* parent) {
     engine::Bounds all;
     for (engine::MeshRenderer* mr : mrs) {
         if (!mr->mesh || mr->mesh->positions.empty() || !mr->node()) continue;
-        if (mr->node()->name() == "LightRay") continue;
+        if (mr->node()->name() == "LightRay" || mr->node()->name() == "NightLights") continue;
         const engine::Bounds local = mr->mesh->localBounds();
         const engine::Bounds b = engine::worldBoundsOfBox(toParent * mr->node()->localToWorld(), local.center, local.size());
         if (!any) {
@@ -129,7 +130,9 @@ CarParts sedanCar(Node* parent, const BodySpec& s, float wheelR, float axleZ, co
     if (extras) extras(lit, glow, s);
     finish(parent, parts, lit, glow, bodyName);
     carWheels(parent, parts, s.width * 0.5f - 0.16f, axleZ, wheelR, 0.34f);
-    parts.lightRay = headlightBeams(parent, nose(s), s.sill + (s.belt - s.hoodDrop - s.sill) * 0.62f, s.width * 0.5f - 0.32f);
+    const float lampY = s.sill + (s.belt - s.hoodDrop - s.sill) * 0.62f, lampX = s.width * 0.5f - 0.32f;
+    parts.lightRay = headlightBeams(parent, nose(s), lampY, lampX);
+    nightLights(parent, {nose(s), lampY, lampX, tail(s) - 0.03f, s.belt - 0.14f, lampX});
     parts.size = measure(parent);
     return parts;
 }
@@ -278,6 +281,7 @@ CarParts tanker(Node* parent) {
     finish(parent, parts, lit, glow, "Body");
     carWheels(parent, parts, w * 0.5f - 0.2f, 3.1f, 0.52f, 0.4f);
     parts.lightRay = headlightBeams(parent, front, 1.05f, w * 0.5f - 0.35f);
+    nightLights(parent, {front + 0.04f, 1.05f, w * 0.5f - 0.35f, -front - 0.04f, 0.85f, w * 0.5f - 0.35f});
     parts.size = measure(parent);
     return parts;
 }
@@ -317,16 +321,18 @@ Node* headlightBeams(Node* parent, float noseZ, float lampY, float lampX) {
     // The beams are cards in the node's x-y plane reaching along its up axis; the node is turned
     // so that up points down the road, and the beam behaviour then rolls the cards about that
     // axis to face the camera, fading them when seen edge-on.
-    constexpr float reach = 16.0f, nearHalf = 0.25f, farHalf = 1.5f;
-    const vec4 nearC(pal::beam.r, pal::beam.g, pal::beam.b, 0.45f);
-    const vec4 farC(pal::beam.r, pal::beam.g, pal::beam.b, 0.0f);
+    // Each card shows the sheet's soft cone, narrow at the lamp and fading along its reach: a
+    // faint haze in the air over the light the beams throw on the road (nightLights).
+    constexpr float reach = 16.0f, halfWidth = 1.7f;
+    const vec4 haze(pal::beam.r, pal::beam.g, pal::beam.b, 0.12f);
+    const vec4 cone = spriteRect(Sprite::Beam);
     Geo g;
     for (float x : {-lampX, lampX}) {
         const float out = x < 0 ? -0.4f : 0.4f;  // the far ends spread a little outwards
-        g.quad(vec3(x - nearHalf, 0, 0), vec3(x - farHalf + out, reach, 0), vec3(x + farHalf + out, reach, 0),
-               vec3(x + nearHalf, 0, 0), nearC, farC, farC, nearC);
+        g.card(vec3(x - halfWidth, 0, 0), vec3(x - halfWidth + out, reach, 0), vec3(x + halfWidth + out, reach, 0),
+               vec3(x + halfWidth, 0, 0), cone, haze);
     }
-    Node* ray = meshChild(parent, "LightRay", g, Group::Beam);
+    Node* ray = meshChild(parent, "LightRay", g, Group::Light);
     ray->setLocalPosition(vec3(0, lampY, noseZ + 0.05f));
     ray->setLocalEulerAngles(vec3(90, 0, 0));
     auto* mr = ray->getComponent<engine::MeshRenderer>();
@@ -340,6 +346,33 @@ Node* headlightBeams(Node* parent, float noseZ, float lampY, float lampX) {
     sw->beams = mr;
     mr->setEnabled(currentWeather() == Weather::Night);
     return ray;
+}
+
+Node* nightLights(Node* parent, const CarLamps& l) {
+    if (!parent) return nullptr;
+    Geo g;
+    // The light the headlights throw on the road: a soft cone from the nose to 22 units ahead,
+    // a little above the asphalt and its paint.
+    constexpr float ground = 0.06f, reach = 24.0f, half = 4.6f;
+    const float z0 = l.headZ + 0.2f, z1 = l.headZ + reach;
+    g.card(vec3(-half, ground, z0), vec3(-half, ground, z1), vec3(half, ground, z1), vec3(half, ground, z0),
+           spriteRect(Sprite::Beam), vec4(1.0f, 0.86f, 0.55f, 0.6f));
+    // Halos round the lamps: red behind, warm white ahead, each card facing out from its end.
+    const vec4 glow = spriteRect(Sprite::Glow);
+    const vec4 tail(1.0f, 0.12f, 0.06f, 0.9f), head(1.0f, 0.95f, 0.8f, 0.7f);
+    auto halo = [&g, &glow](float x, float y, float z, float hw, float hh, const vec4& colour) {
+        g.card(vec3(x - hw, y - hh, z), vec3(x - hw, y + hh, z), vec3(x + hw, y + hh, z), vec3(x + hw, y - hh, z), glow, colour);
+    };
+    for (float side : {-1.0f, 1.0f}) {
+        halo(side * l.tailX, l.tailY, l.tailZ - 0.12f, 1.0f, 0.6f, tail);
+        halo(side * l.headX, l.headY, l.headZ + 0.12f, 0.9f, 0.55f, head);
+    }
+    Node* n = meshChild(parent, "NightLights", g, Group::Light);
+    auto* sw = n->addComponent<HeadlightSwitch>();
+    sw->beams = n->getComponent<engine::MeshRenderer>();
+    sw->fromDusk = true;
+    sw->beams->setEnabled(currentWeather() != Weather::Day);
+    return n;
 }
 
 CarParts playerCar(Node* parent, int index) {
@@ -369,7 +402,9 @@ CarParts playerCar(Node* parent, int index) {
     extras(lit, glow, s);
     finish(meshes, parts, lit, glow, "Body");
     carWheels(parent, parts, s.width * 0.5f - 0.16f, axle, wheelR, 0.34f);
-    parts.lightRay = headlightBeams(parent, nose(s), s.sill + (s.belt - s.hoodDrop - s.sill) * 0.62f, s.width * 0.5f - 0.32f);
+    const float lampY = s.sill + (s.belt - s.hoodDrop - s.sill) * 0.62f, lampX = s.width * 0.5f - 0.32f;
+    parts.lightRay = headlightBeams(parent, nose(s), lampY, lampX);
+    nightLights(parent, {nose(s), lampY, lampX, tail(s) - 0.03f, s.belt - 0.14f, lampX});
     parts.size = measure(parent);
     return parts;
 }

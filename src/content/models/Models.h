@@ -53,6 +53,15 @@ CarParts& carWheels(engine::Node* parent, CarParts& parts, float halfTrack, floa
 // them towards the camera, and a switch that shows them only at night.
 engine::Node* headlightBeams(engine::Node* parent, float noseZ = 2.3f, float lampY = 0.7f, float lampX = 0.7f);
 
+// Where a car's lamps are: the head lamps' face, height and half spacing, the tail lamps' too.
+struct CarLamps {
+    float headZ, headY, headX;
+    float tailZ, tailY, tailX;
+};
+// The lights a car shows after dark, in one child "NightLights" shown at dusk and at night: the
+// soft cone its headlights throw on the road ahead, and halos round its head and tail lamps.
+engine::Node* nightLights(engine::Node* parent, const CarLamps& lamps);
+
 // Items (under parent, centred on it; the item node itself keeps its collider).
 engine::Node* coin(engine::Node* parent);       // a gold disc standing upright, facing the car
 engine::Node* magnet(engine::Node* parent);     // a red U with silver poles

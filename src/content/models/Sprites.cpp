@@ -60,7 +60,7 @@ float spriteAlpha(Sprite s, float x, float y) {
         }
         case Sprite::Glow: {
             const float r = dist / 0.48f;
-            return 0.55f * soft(r) * soft(r) + 0.45f * soft(r / 0.35f);
+            return 0.6f * soft(r) + 0.4f * soft(r / 0.35f);
         }
         case Sprite::Beam: {
             const float t = 1.0f - y;  // 0 at the lamp, 1 at the far end

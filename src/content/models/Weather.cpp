@@ -89,8 +89,12 @@ engine::Node* weatherNode(engine::Node* parent, Weather w, engine::Node* lightNo
 void HeadlightSwitch::refresh() {
     engine::MeshRenderer* mr = beams.get();
     if (!mr) return;
-    const bool lit = g_current == Weather::Night;
+    const bool lit = g_current == Weather::Night || (fromDusk && g_current == Weather::Dusk);
     if (mr->enabled() != lit) mr->setEnabled(lit);
+    if (fromDusk && lit && m_tinted != static_cast<int>(g_current)) {
+        m_tinted = static_cast<int>(g_current);
+        if (auto m = mr->material()) m->setColor("_TintColor", glm::vec4(1, 1, 1, g_current == Weather::Dusk ? DUSK_SHARE : 1.0f));
+    }
 }
 
 }  // namespace content::models

@@ -46,21 +46,24 @@ public:
     Weather weather = Weather::Day;
     engine::Ref<engine::Node> light;  // the scene's directional light
     void onEnable() override;
-    bool wantsUpdate() const override { return false; }
 };
 
 // An inactive node "Weather_<name>" under parent (a scene root when null) with a WeatherLook.
 engine::Node* weatherNode(engine::Node* parent, Weather w, engine::Node* lightNode);
 
-// Shows a headlight beam's renderer only while the weather is Night.
+// Shows a headlight beam's renderer only while the weather is Night; with fromDusk, at dusk too,
+// dimmed (its tint's alpha) to the dusk's share of the night's light.
 class HeadlightSwitch : public engine::Component {
 public:
     engine::Ref<engine::MeshRenderer> beams;
+    bool fromDusk = false;
+    static constexpr float DUSK_SHARE = 0.6f;
     void onEnable() override { refresh(); }
     void update() override { refresh(); }
 
 private:
     void refresh();
+    int m_tinted = -1;  // the weather the tint was last set for
 };
 
 }  // namespace content::models

@@ -2,9 +2,12 @@
 // race looks up: "Meshes" (the body's renderers and the hit box), "Gas" with the exhaust flames
 // ("Nos/NosParticle", "ExhaustFire") and the speed light ("Nos/LenLight"), and "Wheels".
 #include "content/race/RaceContent.h"
+#include "content/audio/Sounds.h"
 #include "content/models/Geometry.h"
 #include "content/models/Models.h"
 #include "content/models/Sprites.h"
+#include "engine/audio/Audio.h"
+#include "game/race/EngineSound.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/Components.h"
 #include "engine/render/Material.h"
@@ -64,6 +67,13 @@ Node* buildCar(const char* name, Node* parent, const CarLook& look) {
     box->setCenter(glm::vec3(0.0f, 0.35f + look.size.y * 0.5f, 0.0f));
     box->setSize(glm::vec3(look.size.x, look.size.y, look.size.z));
     buildGas(car, look);
+    // The engine while cruising, its pitch following the speed.
+    auto* engineSource = car->addComponent<engine::AudioSource>();
+    engineSource->clip = sounds::clip("engine");
+    engineSource->loop = true;
+    engineSource->playOnAwake = false;
+    engineSource->volume = 1.0f;
+    car->addComponent<game::EngineSound>();
     return car;
 }
 

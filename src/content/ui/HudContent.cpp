@@ -49,6 +49,14 @@ engine::UILabel* number(const ui::UINode& parent, const char* name, const char* 
     return n.labelWidget();
 }
 
+// A panel's pale rim, so its shape holds on the darkest night road.
+void rim(const ui::UINode& panel) {
+    if (auto* s = panel.node()->getComponent<engine::UISprite>()) {
+        s->borderWidth = ui::colors::PANEL_RIM_WIDTH;
+        s->borderColor = ui::colors::PANEL_RIM;
+    }
+}
+
 }  // namespace
 
 Node* buildHud(Node* uiRoot) {
@@ -72,18 +80,21 @@ Node* buildHud(Node* uiRoot) {
     // Score, top left.
     ui::UINode scorePanel = hud.child("ScorePanel");
     scorePanel.anchor(Side::TopLeft, {170, -72}).box(300, 112, ui::colors::PANEL, 24, 1);
+    rim(scorePanel);
     caption(scorePanel, "ScoreCaption", "SCORE", -128, 30, Align::Left);
     engine::UILabel* scoreTxt = number(scorePanel, "ScoreTxt", "0", -128, -14, 50, ui::colors::TEXT, Align::Left);
 
     // Gold of this race, under the score.
     ui::UINode goldPanel = hud.child("GoldPanel");
     goldPanel.anchor(Side::TopLeft, {170, -186}).box(300, 80, ui::colors::PANEL, 24, 1);
+    rim(goldPanel);
     goldPanel.child("Coin").at(-112, 0).image(ui::icon(ui::Icon::Coin), 2);
     engine::UILabel* goldTxt = number(goldPanel, "GoldTxt", "0", -70, 0, 42, ui::colors::GOLD, Align::Left);
 
     // Race time, top right, beside the pause button.
     ui::UINode timePanel = hud.child("TimePanel");
     timePanel.anchor(Side::TopRight, {-244, -72}).box(260, 112, ui::colors::PANEL, 24, 1);
+    rim(timePanel);
     caption(timePanel, "TimeCaption", "TIME", 112, 30, Align::Right);
     engine::UILabel* timeTxt = number(timePanel, "TimeTxt", "00:00:00", 112, -14, 44, ui::colors::TEXT, Align::Right);
 
@@ -117,6 +128,7 @@ Node* buildHud(Node* uiRoot) {
     // Speed and its bar, bottom left.
     ui::UINode speedPanel = hud.child("SpeedPanel");
     speedPanel.anchor(Side::BottomLeft, {190, 112}).box(340, 150, ui::colors::PANEL, 28, 1);
+    rim(speedPanel);
     engine::UILabel* speedTxt = number(speedPanel, "SpeedTxt", "0", 56, 22, 78, ui::colors::TEXT, Align::Right);
     caption(speedPanel, "SpeedUnit", "km/h", 68, 10, Align::Left);
     speedPanel.child("AccBack").at(0, -44).box(300, 26, {0.0f, 0.0f, 0.0f, 0.6f}, 13, 2);

@@ -27,6 +27,9 @@ inline const glm::vec4 TEXT{1.0f, 1.0f, 1.0f, 1.0f};
 inline const glm::vec4 GOLD{1.0f, 0.84f, 0.2f, 1.0f};
 inline const glm::vec4 ACCENT{0.35f, 0.85f, 1.0f, 1.0f};
 inline const glm::vec4 PANEL{0.05f, 0.07f, 0.12f, 0.55f};
+// The rim of a race HUD panel: a pale blue edge that keeps the panel's shape on a night road.
+inline const glm::vec4 PANEL_RIM{0.7f, 0.86f, 1.0f, 0.7f};
+inline constexpr float PANEL_RIM_WIDTH = 3.0f;
 inline const glm::vec4 OUTLINE{0.0f, 0.0f, 0.0f, 0.9f};
 }  // namespace colors
 

@@ -72,6 +72,8 @@ void SimulatedAdPlugin::updateReservedSpace() const {
     Screen::setReservedBottom(m_bannerShown ? static_cast<int>(std::lround(kBannerH * pointScale())) : 0);
 }
 
+std::string SimulatedAdPlugin::toastText() const { return "+" + std::to_string(settings.rewardAmount); }
+
 bool SimulatedAdPlugin::toastShowing() const { return m_toastUntil > now(); }
 
 int SimulatedAdPlugin::videoSecondsLeft() const {
@@ -107,7 +109,10 @@ SimulatedAdPlugin::Layout SimulatedAdPlugin::layout() const {
         l.countdown = {W * 0.1f, H - 96 * pt, W * 0.8f, 28 * pt};
     }
     if (toastShowing()) {
-        l.toast = {W * 0.5f - 84 * pt, H * 0.30f, 168 * pt, 56 * pt};
+        // As wide as its amount needs (at least the width of "+1000"), never wider than the screen.
+        const float textW = std::max(Canvas2D::measureText(toastText(), 26 * pt, true).x, 84 * pt);
+        const float w = std::min(W - 16 * pt, (14 + 36 + 8 + 22) * pt + textW);
+        l.toast = {(W - w) * 0.5f, H * 0.30f, w, 56 * pt};
         l.coin = {l.toast.x + 14 * pt, l.toast.y + 10 * pt, 36 * pt, 36 * pt};
     }
     return l;
@@ -230,7 +235,8 @@ void SimulatedAdPlugin::paintOverlay() {
         Canvas2D::drawRect({0, l.banner.y, W, l.banner.h}, kStrip);
         Canvas2D::drawRect(l.banner, kPaper);
         Canvas2D::drawRect({l.banner.x, l.banner.y, l.banner.w, 2 * pt}, kAdYellow);
-        label({l.banner.x + 8 * pt, l.banner.y, l.banner.w - 16 * pt, l.banner.h}, BANNER_TEXT, 15 * pt, kInk, true);
+        static const std::string bannerText(BANNER_TEXT);  // drawn every race frame: made once
+        label({l.banner.x + 8 * pt, l.banner.y, l.banner.w - 16 * pt, l.banner.h}, bannerText, 15 * pt, kInk, true);
     }
 
     if (m_interstitialShowing) {
@@ -311,8 +317,10 @@ void SimulatedAdPlugin::paintOverlay() {
         drawCircle({l.coin.x + r, l.coin.y + r, l.coin.w - 2 * r, l.coin.h - 2 * r}, faded(kGold, a));
         const float r2 = l.coin.w * 0.34f;
         drawCircle({l.coin.x + r2, l.coin.y + r2, l.coin.w - 2 * r2, l.coin.h - 2 * r2}, faded(glm::vec4(1.0f, 0.9f, 0.45f, 1.0f), a));
-        label({l.coin.x + l.coin.w + 8 * pt, l.toast.y, l.toast.w - l.coin.w - 30 * pt, l.toast.h},
-              "+" + std::to_string(settings.rewardAmount), 26 * pt, faded(kGold, a), true, TextStyle::Align::Left);
+        const Rect2D amount{l.coin.x + l.coin.w + 8 * pt, l.toast.y, l.toast.w - l.coin.w - 44 * pt, l.toast.h};
+        Canvas2D::pushClip(amount);  // a huge amount is cut at the pill's edge, never drawn past it
+        label(amount, toastText(), 26 * pt, faded(kGold, a), true, TextStyle::Align::Left);
+        Canvas2D::popClip();
     }
 }
 

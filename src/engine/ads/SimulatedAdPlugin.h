@@ -101,6 +101,7 @@ public:
     // A full-screen ad is up.
     bool fullScreenShowing() const { return m_interstitialShowing || m_rewardedShowing; }
     bool toastShowing() const;
+    std::string toastText() const;  // "+1000" for the reward item
     // Seconds of the video left, rounded up (0 when none plays).
     int videoSecondsLeft() const;
 

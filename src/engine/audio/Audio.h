@@ -87,7 +87,6 @@ private:
 // from the world origin facing forward.
 class AudioListener : public Component {
 public:
-    bool wantsUpdate() const override { return false; }
     void onEnable() override;
     void onDisable() override;
 };

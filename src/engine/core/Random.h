@@ -12,6 +12,8 @@ public:
     static float range(float minInclusive, float maxInclusive);
     static float value();  // 0..1 inclusive
     static uint64_t next();
+    // Changes with every draw: replays compare it frame by frame.
+    static uint64_t stateDigest() { return s_state[0] ^ (s_state[1] * 0x9E3779B97F4A7C15ull); }
 
 private:
     static inline uint64_t s_seed = 1;

@@ -7,6 +7,8 @@ namespace engine {
 namespace {
 std::FILE* g_file = nullptr;
 std::string g_line;
+bool g_hashing = false;
+uint64_t g_hash = Trace::HASH_START;
 }
 
 bool Trace::open(const std::string& path) {
@@ -28,10 +30,17 @@ void Trace::close() {
     g_file = nullptr;
 }
 
-bool Trace::enabled() { return g_file != nullptr; }
+bool Trace::enabled() { return g_file != nullptr || g_hashing; }
+
+void Trace::setHashing(bool on) {
+    g_hashing = on;
+    g_hash = HASH_START;
+}
+
+uint64_t Trace::hash() { return g_hash; }
 
 void Trace::event(std::string_view ev, const nlohmann::ordered_json& fields) {
-    if (!g_file) return;
+    if (!enabled()) return;
     nlohmann::ordered_json j;
     j["f"] = Time::frameCount();
     j["ev"] = std::string(ev);
@@ -39,7 +48,8 @@ void Trace::event(std::string_view ev, const nlohmann::ordered_json& fields) {
         for (auto it = fields.begin(); it != fields.end(); ++it) j[it.key()] = it.value();
     g_line = j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     g_line.push_back('\n');
-    std::fwrite(g_line.data(), 1, g_line.size(), g_file);
+    if (g_hashing && ev != "log") g_hash = hashBytes(g_hash, g_line.data(), g_line.size());
+    if (g_file) std::fwrite(g_line.data(), 1, g_line.size(), g_file);
 }
 
 void Trace::flush() {

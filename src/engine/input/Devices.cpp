@@ -11,8 +11,12 @@ void Devices::setHeld(int slot, bool down) {
     s_held[slot] = down;
 }
 
+float Devices::quantizeTilt(float g) { return std::round(g * TILT_STEPS_PER_G) / TILT_STEPS_PER_G; }
+
 void Devices::keyEvent(KeyCode key, bool down, bool repeat) {
     if (repeat) return;  // held keys stay held; auto-repeat adds nothing
+    if (key == KeyCode::Tab) s_fastForward = down;
+    if (s_playback) return;
     s_keySeen = true;
     switch (key) {
         case KeyCode::Left: setHeld(SlotLeftKey, down); break;
@@ -43,6 +47,7 @@ void Devices::keyEvent(KeyCode key, bool down, bool repeat) {
         case KeyCode::Backspace:
             if (down) s_backspace = true;
             break;
+        case KeyCode::Tab:
         case KeyCode::Other: break;
     }
 }
@@ -130,6 +135,15 @@ float easeInOut(float t) { return t * t * (3.0f - 2.0f * t); }
 }  // namespace
 
 void Devices::update(float dt) {
+    if (s_playback) {  // what the devices saw is dropped; the replay gives the input
+        const bool ff = s_fastForward, keySeen = s_keySeen, pad = s_padPresent;
+        reset();
+        s_playback = true;
+        s_fastForward = ff;
+        s_keySeen = keySeen;
+        s_padPresent = pad;
+        return;
+    }
     auto any = [](std::initializer_list<int> slots, const bool* arr) {
         for (int s : slots)
             if (arr[s]) return true;
@@ -168,19 +182,19 @@ void Devices::update(float dt) {
                                                  : (s_padX < 0 ? -1.0f : 1.0f) * (padMag - PAD_DEADZONE) /
                                                        (1.0f - PAD_DEADZONE) * PAD_TILT;
     if (target != 0 || s_keyPhase != 0) {
-        Input::setTilt(s_keyTilt);
+        Input::setTilt(quantizeTilt(s_keyTilt));
         s_keyTiltActive = true;
     } else if (s_keyTiltActive) {
         Input::setTilt(0);  // back to level once; after that the keyboard leaves the tilt alone
         s_keyTiltActive = false;
     } else if (padTilt != 0) {
-        Input::setTilt(padTilt);
+        Input::setTilt(quantizeTilt(padTilt));
         s_padTiltActive = true;
     } else if (s_padTiltActive) {
         Input::setTilt(0);
         s_padTiltActive = false;
     } else if (s_sensorFresh) {
-        Input::setAcceleration(s_sensor);
+        Input::setAcceleration(glm::vec3(quantizeTilt(s_sensor.x), s_sensor.y, s_sensor.z));
     }
     s_sensorFresh = false;
 
@@ -209,6 +223,7 @@ void Devices::reset() {
     s_pointerChanged = s_pointerButtonChanged = s_pointerDown = s_pointerClick = false;
     s_pointer = glm::vec2(0.0f);
     s_lastNitro = s_lastLeft = s_lastRight = s_lastUp = s_lastDown = false;
+    s_playback = s_fastForward = false;
 }
 
 }  // namespace engine

@@ -12,7 +12,7 @@ namespace engine {
 class Devices {
 public:
     // Keyboard keys the game knows about.
-    enum class KeyCode { Left, Right, A, D, Up, Down, W, S, Space, Escape, AndroidBack, Home, F11, Enter, Backspace, Other };
+    enum class KeyCode { Left, Right, A, D, Up, Down, W, S, Space, Escape, AndroidBack, Home, F11, Enter, Backspace, Tab, Other };
     enum class PadButton { A, B, Back, Start, DpadLeft, DpadRight, DpadUp, DpadDown, Other };
     enum class PadAxis { LeftX, LeftY, RightTrigger, Other };
 
@@ -22,6 +22,10 @@ public:
     static constexpr float PAD_TILT = 0.5f;      // g at full stick
     static constexpr float PAD_DEADZONE = 0.15f;
     static constexpr float STANDARD_GRAVITY = 9.80665f;  // m/s² per g
+    // The devices steer in steps of a hundredth of g (finer than a hand holds a phone still), so
+    // a recorded race holds few and short tilt values.
+    static constexpr float TILT_STEPS_PER_G = 100.0f;
+    static float quantizeTilt(float g);
 
     static void keyEvent(KeyCode key, bool down, bool repeat = false);
     // Pointer in pixels from the top-left; the mouse's primary button or the first finger.
@@ -44,6 +48,12 @@ public:
 
     static float keyboardTilt() { return s_keyTilt; }
     static bool hasAccelerometer() { return s_haveSensor; }
+
+    // While a replay plays, the devices write nothing into Input (the recording does); the
+    // fast-forward key (Tab) is still read.
+    static void setPlayback(bool on) { s_playback = on; }
+    static bool playback() { return s_playback; }
+    static bool fastForwardHeld() { return s_fastForward; }
     // Whether the player has a keyboard or a game controller at hand (screens list their
     // controls then). A desktop build always has a keyboard; on a phone or in a browser one
     // counts once a key has been pressed. A controller counts from padAdded to padRemoved.
@@ -80,6 +90,8 @@ private:
     static inline bool s_pointerChanged = false, s_pointerButtonChanged = false;
     static inline bool s_pointerDown = false, s_pointerClick = false;
     static inline glm::vec2 s_pointer{0.0f};
+    static inline bool s_playback = false;
+    static inline bool s_fastForward = false;
     static inline bool s_lastNitro = false, s_lastLeft = false, s_lastRight = false, s_lastUp = false, s_lastDown = false;
 };
 

@@ -18,13 +18,13 @@ std::string trim(const std::string& s) {
     return s.substr(a, b - a);
 }
 
-bool parseFloat(const std::string& s, float& out) {
+bool parseFloat(const std::string& s, double& out) {
     if (s.empty()) return false;
     char* end = nullptr;
     errno = 0;
     const double v = std::strtod(s.c_str(), &end);
     if (errno != 0 || end != s.c_str() + s.size() || !std::isfinite(v)) return false;
-    out = static_cast<float>(v);
+    out = v;
     return true;
 }
 
@@ -148,7 +148,7 @@ std::optional<Script> Script::parse(const std::string& text, const std::string& 
             if (!words.empty()) return fail("up takes no arguments");
             ev.verb = ScriptEvent::Verb::PointerUp;
         } else if (verb == "drag") {
-            float f[4];
+            double f[4];
             int frames = 0;
             if (words.size() != 5 || !parseFloat(words[0], f[0]) || !parseFloat(words[1], f[1]) ||
                 !parseFloat(words[2], f[2]) || !parseFloat(words[3], f[3]) || !parseFrame(words[4], frames))
@@ -163,7 +163,7 @@ std::optional<Script> Script::parse(const std::string& text, const std::string& 
             script.m_events.push_back(e);
             e.verb = ScriptEvent::Verb::PointerMove;
             for (int i = 1; i <= frames; ++i) {
-                const float t = static_cast<float>(i) / static_cast<float>(frames);
+                const double t = static_cast<double>(i) / frames;
                 e.frame = ev.frame + i;
                 e.x = f[0] + (f[2] - f[0]) * t;
                 e.y = f[1] + (f[3] - f[1]) * t;
@@ -179,8 +179,8 @@ std::optional<Script> Script::parse(const std::string& text, const std::string& 
                 w > kMaxScreenSide || h > kMaxScreenSide)
                 return fail("screen takes a width and a height in pixels, 1..16384");
             ev.verb = ScriptEvent::Verb::ScreenSize;
-            ev.x = static_cast<float>(w);
-            ev.y = static_cast<float>(h);
+            ev.x = w;
+            ev.y = h;
         } else if (verb == "click" || verb == "press" || verb == "release") {
             if (words.size() != 1) return fail(verb + " takes one control name");
             ev.text = words[0];
@@ -214,8 +214,8 @@ std::optional<Script> Script::load(const std::string& path, std::string& error) 
     return parse(ss.str(), path, error);
 }
 
-glm::vec2 Script::toPixels(float fx, float fy) {
-    return {fx * static_cast<float>(Screen::width()), fy * static_cast<float>(Screen::height())};
+glm::vec2 Script::toPixels(double fx, double fy) {
+    return {static_cast<float>(fx * Screen::width()), static_cast<float>(fy * Screen::height())};
 }
 
 bool Script::apply(int frame) {
@@ -223,7 +223,7 @@ bool Script::apply(int frame) {
     while (m_next < m_events.size() && m_events[m_next].frame <= frame) {
         const ScriptEvent& e = m_events[m_next++];
         switch (e.verb) {
-            case ScriptEvent::Verb::Tilt: Input::setTilt(e.x); break;
+            case ScriptEvent::Verb::Tilt: Input::setTilt(static_cast<float>(e.x)); break;
             case ScriptEvent::Verb::NitroDown: Input::setKey(Key::Nitro, true); break;
             case ScriptEvent::Verb::NitroUp: Input::setKey(Key::Nitro, false); break;
             case ScriptEvent::Verb::KeyBack: Input::pressKeyOnce(Key::Back); break;

@@ -23,7 +23,7 @@ struct ScriptEvent {
                       PointerUp, Click, Press, Release, Type, ScreenSize, Quit };
     int frame = 0;
     Verb verb = Verb::Quit;
-    float x = 0, y = 0;
+    double x = 0, y = 0;  // tilt in g, pointer in screen fractions, or the drawable's size
     std::string text;
 };
 
@@ -40,7 +40,8 @@ public:
     // Applies the events of this frame to the input state; true when a quit was reached.
     bool apply(int frame);
     // Screen fractions to pixels of the current drawable, as every pointer verb takes them.
-    static glm::vec2 toPixels(float fx, float fy);
+    // Worked out in double, so that a recorded fraction gives back its pixels exactly.
+    static glm::vec2 toPixels(double fx, double fy);
 
 private:
     std::vector<ScriptEvent> m_events;  // sorted by frame, stable

@@ -57,7 +57,6 @@ public:
     void onEnable() override;
     void onDisable() override;
     void onDestroy() override;
-    bool wantsUpdate() const override { return false; }
 
 private:
     glm::vec3 m_center{0.0f};
@@ -123,7 +122,6 @@ public:
     void onEnable() override;
     void onDisable() override;
     void onDestroy() override;
-    bool wantsUpdate() const override { return false; }
 
     // Physics-layer state (owned by the physics system).
     void* physicsHandle = nullptr;

@@ -1,4 +1,5 @@
 #include "engine/physics/PhysicsSystem.h"
+#include "engine/physics/BulletMemory.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/scene/Node.h"
@@ -158,6 +159,7 @@ PhysicsSystem& PhysicsSystem::install() {
 }
 
 PhysicsSystem::PhysicsSystem() {
+    installBulletMemory();  // before Bullet allocates anything
     m_config = std::make_unique<btDefaultCollisionConfiguration>();
     m_dispatcher = std::make_unique<btCollisionDispatcher>(m_config.get());
     m_broadphase = std::make_unique<btDbvtBroadphase>();

@@ -31,6 +31,13 @@ std::string Paths::assetsDir() {
 
 void Paths::setAssetsDir(const std::string& dir) { g_assetsDir = dir; }
 
+std::string Paths::executableDir() {
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec || exe.empty()) return {};
+    return exe.parent_path().string();
+}
+
 bool Paths::ensureDir(const std::string& dir) {
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);

@@ -13,5 +13,7 @@ public:
     static std::string assetsDir();
     static void setAssetsDir(const std::string& dir);
     static bool ensureDir(const std::string& dir);
+    // The folder of the running executable (empty when the system does not say).
+    static std::string executableDir();
 };
 }  // namespace engine

@@ -162,6 +162,50 @@ void Canvas2D::drawRoundedRect(const Rect2D& r, float radius, const glm::vec4& c
     pushTriangle({centre, w, color}, {prev, w, color}, {start, w, color});
 }
 
+void Canvas2D::drawRoundedFrame(const Rect2D& r, float radius, float width, const glm::vec4& color) {
+    beginCommand();
+    if (r.w <= 0 || r.h <= 0 || color.a <= 0 || width <= 0) return;
+    width = std::min(width, std::min(r.w, r.h) * 0.5f);
+    radius = std::clamp(radius, 0.0f, std::min(r.w, r.h) * 0.5f);
+    const float inner = std::max(radius - width, 0.0f);
+    useTexture(nullptr);
+    const glm::vec2 w = whiteUv();
+    // The inner outline is the outer one shrunk by the width (its corners' radius by as much),
+    // so the band keeps its width round the corners; quads join matching points of the two.
+    constexpr int kSteps = 6;
+    const Rect2D ir{r.x + width, r.y + width, r.w - 2.0f * width, r.h - 2.0f * width};
+    const glm::vec2 corners[4] = {{r.x + r.w - radius, r.y + radius},
+                                  {r.x + r.w - radius, r.y + r.h - radius},
+                                  {r.x + radius, r.y + r.h - radius},
+                                  {r.x + radius, r.y + radius}};
+    const glm::vec2 innerCorners[4] = {{ir.x + ir.w - inner, ir.y + inner},
+                                       {ir.x + ir.w - inner, ir.y + ir.h - inner},
+                                       {ir.x + inner, ir.y + ir.h - inner},
+                                       {ir.x + inner, ir.y + inner}};
+    glm::vec2 prevOut{0.0f}, prevIn{0.0f}, firstOut{0.0f}, firstIn{0.0f};
+    bool first = true;
+    for (int c = 0; c < 4; ++c) {
+        for (int i = 0; i <= kSteps; ++i) {
+            const float a = (-0.5f + static_cast<float>(c) * 0.5f + 0.5f * static_cast<float>(i) / kSteps) * kPi;
+            const glm::vec2 dir(std::cos(a), std::sin(a));
+            const glm::vec2 out = corners[c] + dir * radius;
+            const glm::vec2 in = innerCorners[c] + dir * inner;
+            if (first) {
+                firstOut = out;
+                firstIn = in;
+                first = false;
+            } else {
+                pushTriangle({prevOut, w, color}, {out, w, color}, {in, w, color});
+                pushTriangle({prevOut, w, color}, {in, w, color}, {prevIn, w, color});
+            }
+            prevOut = out;
+            prevIn = in;
+        }
+    }
+    pushTriangle({prevOut, w, color}, {firstOut, w, color}, {firstIn, w, color});
+    pushTriangle({prevOut, w, color}, {firstIn, w, color}, {prevIn, w, color});
+}
+
 void Canvas2D::drawImage(const Rect2D& r, const TexturePtr& texture, const glm::vec4& color, const Fill& fill,
                          const Rect2D& uv) {
     beginCommand();

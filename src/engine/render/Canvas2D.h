@@ -66,6 +66,8 @@ public:
 
     static void drawRect(const Rect2D& r, const glm::vec4& color);
     static void drawRoundedRect(const Rect2D& r, float radius, const glm::vec4& color);
+    // The rim of a rounded rectangle: a band `width` pixels wide just inside its edge.
+    static void drawRoundedFrame(const Rect2D& r, float radius, float width, const glm::vec4& color);
     // An image stretched over r, tinted by color (alpha included); uv is the part of the image
     // (0..1, v down from the top). A null texture draws a plain tinted rectangle.
     static void drawImage(const Rect2D& r, const TexturePtr& texture, const glm::vec4& color = glm::vec4(1.0f),

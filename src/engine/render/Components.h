@@ -18,7 +18,6 @@ public:
     MaterialPtr material() const { return materials.empty() ? nullptr : materials.front(); }
     Bounds bounds() const;  // world bounds of the mesh as placed now
     bool castShadows = false;
-    bool wantsUpdate() const override { return false; }
     // Models are built by appending solids, which leaves slack in the mesh's arrays (the road's
     // merged scenery alone would keep megabytes of it): the renderer gives it back on waking.
     void awake() override;
@@ -51,7 +50,6 @@ public:
     glm::vec3 worldToScreenPoint(const glm::vec3& world) const;
     // A ray from the camera through a screen point (pixels from the bottom-left).
     void screenPointToRay(const glm::vec2& screen, glm::vec3& origin, glm::vec3& direction) const;
-    bool wantsUpdate() const override { return false; }
 };
 
 // The scene's directional light (the first active one), shining along its node's forward axis.
@@ -60,7 +58,6 @@ class Light : public Component {
 public:
     glm::vec3 color{1.0f};
     float intensity = 1.0f;  // directional light along the node's forward axis
-    bool wantsUpdate() const override { return false; }
 };
 
 struct RenderSettings {

@@ -11,11 +11,12 @@
 #include <SDL2/SDL.h>
 #include "engine/render/GL.h"
 #include <stb/stb_image_write.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #ifdef __EMSCRIPTEN__
-#include "engine/platform/SettingsStore.h"
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 #endif
@@ -54,6 +55,8 @@ struct State {
     SDL_FingerID finger = 0;
     bool fingerDown = false;
     uint64_t nextFrameTick = 0;
+    std::function<void(bool)> onBackground;
+    bool inBackground = false;
 };
 State& st() {
     static State s;
@@ -62,7 +65,7 @@ State& st() {
 
 void updateScreenSize() {
     State& s = st();
-    if (!s.window) return;
+    if (!s.window || Devices::playback()) return;  // a replay keeps the recorded size
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(s.window, &w, &h);
     if (w <= 0 || h <= 0) SDL_GetWindowSize(s.window, &w, &h);
@@ -97,6 +100,7 @@ Devices::KeyCode keyCode(SDL_Keycode k) {
         case SDLK_F11: return Devices::KeyCode::F11;
         case SDLK_RETURN:
         case SDLK_KP_ENTER: return Devices::KeyCode::Enter;
+        case SDLK_TAB: return Devices::KeyCode::Tab;
         case SDLK_BACKSPACE: return Devices::KeyCode::Backspace;
         default: return Devices::KeyCode::Other;
     }
@@ -147,6 +151,7 @@ void handle(const SDL_Event& e) {
     State& s = st();
     switch (e.type) {
         case SDL_QUIT:
+        case SDL_APP_TERMINATING:  // the session or the system ends the app
             s.closeRequested = true;
             Engine::requestQuit();
             break;
@@ -157,11 +162,10 @@ void handle(const SDL_Event& e) {
                 case SDL_WINDOWEVENT_HIDDEN:
                     s.hidden = true;
 #ifdef __EMSCRIPTEN__
-                    // A hidden tab may never come back (a locked phone, a closed tab): what the
-                    // player has is saved now, and held keys and fingers are let go.
+                    // A hidden tab (another tab, a locked phone): held keys and fingers are let
+                    // go, as no release would reach the page.
                     Devices::releaseAll();
                     s.fingerDown = false;
-                    SettingsStore::instance().save();
 #endif
                     break;
                 case SDL_WINDOWEVENT_SHOWN: s.hidden = false; break;
@@ -184,7 +188,9 @@ void handle(const SDL_Event& e) {
         case SDL_KEYUP:
             Devices::keyEvent(keyCode(e.key.keysym.sym), e.type == SDL_KEYDOWN, e.key.repeat != 0);
             break;
-        case SDL_TEXTINPUT: Input::typeText(e.text.text); break;
+        case SDL_TEXTINPUT:
+            if (!Devices::playback()) Input::typeText(e.text.text);
+            break;
         case SDL_MOUSEMOTION:
             if (e.motion.which != SDL_TOUCH_MOUSEID) Devices::pointerMoved(toPixels(e.motion.x, e.motion.y));
             break;
@@ -271,6 +277,23 @@ void shutdownVideo() {
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_SENSOR);
 }
 
+// A start-up benchmark times the whole process from the outside: it passes a pipe's number in
+// NITRO_FIRST_FRAME_FD and reads one line from it when the first frame has been presented. The
+// line is not logged, so a traced run is the same with or without it.
+void tellFirstFramePresented() {
+    static bool told = false;
+    if (told) return;
+    told = true;
+    const char* fd = std::getenv("NITRO_FIRST_FRAME_FD");
+    if (!fd || !*fd) return;
+    char* end = nullptr;
+    const long n = std::strtol(fd, &end, 10);
+    if (*end != '\0' || n < 0) return;
+    glFinish();  // a swap may only queue the frame (an offscreen surface); the line says it is drawn
+    const char line[] = "presented\n";
+    if (write(static_cast<int>(n), line, sizeof line - 1) < 0) Log::error("NITRO_FIRST_FRAME_FD: the line could not be written");
+}
+
 void capture() {
     State& s = st();
     if (Display::readPixels(s.shotW, s.shotH, s.shotPixels)) s.capturedShots.swap(s.pendingShots);
@@ -294,6 +317,7 @@ void DisplaySystem::render() {
     Display::renderNow();
     if (!s.pendingShots.empty()) capture();
     if (s.windowed) SDL_GL_SwapWindow(s.window);
+    tellFirstFramePresented();
 }
 
 void DisplaySystem::endFrame() {
@@ -368,6 +392,7 @@ bool Display::open(const DisplayOptions& o) {
     }
     updateScreenSize();
     s.closeRequested = s.hidden = s.minimized = s.focusLost = false;
+    s.inBackground = false;
     s.fullScreen = false;
     s.framesDrawn = 0;
     s.drawCalls = 0;
@@ -411,10 +436,21 @@ bool Display::paused() {
     return s.context && s.windowed && (s.hidden || s.minimized || (s.focusLost && !Screen::runInBackground()));
 }
 
+void Display::setBackgroundHandler(std::function<void(bool)> handler) {
+    st().onBackground = std::move(handler);
+    st().inBackground = paused();
+}
+
 void Display::pumpEvents() {
-    if (!st().context) return;
+    State& s = st();
+    if (!s.context) return;
     SDL_Event e;
     while (SDL_PollEvent(&e)) handle(e);
+    const bool background = paused();
+    if (background != s.inBackground) {
+        s.inBackground = background;
+        if (s.onBackground) s.onBackground(background);
+    }
 }
 
 void Display::waitForNextFrame(int fps) {

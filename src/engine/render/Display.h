@@ -6,6 +6,7 @@
 // equal to the drawable; in the render phase it draws every enabled camera (by depth) over the
 // active mesh renderers and particle systems, then the 2-D pass (Canvas2D); at the end of the
 // frame it writes a requested screenshot.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,9 @@ public:
     static bool closeRequested();  // the window was closed
     // The window is hidden or minimized or has lost focus: the app stops advancing frames.
     static bool paused();
+    // Called with true when the window goes to the background (hidden or minimised, or out of
+    // focus when the game does not run in the background) and with false when it comes back.
+    static void setBackgroundHandler(std::function<void(bool)> handler);
     // Reads the window's events when the frame loop is not running (while paused).
     static void pumpEvents();
     // Sleeps so that windowed runs keep the target rate; returns at once when not windowed.

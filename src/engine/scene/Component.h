@@ -4,7 +4,9 @@
 // lateUpdate while enabled and active in hierarchy, onDisable, onDestroy.
 #include "engine/scene/Object.h"
 #include "engine/core/Routine.h"
+#include <cstdint>
 #include <string>
+#include <type_traits>
 
 namespace engine {
 
@@ -44,8 +46,26 @@ public:
     virtual void onTriggerEnter(Collider* /*other*/) {}
     virtual void onTriggerExit(Collider* /*other*/) {}
 
-    // Which per-frame callbacks this type has; the loop skips the others.
-    virtual bool wantsUpdate() const { return true; }
+    // The per-frame callbacks a type overrides, found at compile time when a node adds the
+    // component: the frame loop visits a component only in the passes it has a callback for.
+    enum Hook : uint8_t { HOOK_FIXED_UPDATE = 1, HOOK_UPDATE = 2, HOOK_LATE_UPDATE = 4 };
+    template <class T> static constexpr uint8_t hooksOf() {
+        static_assert(std::is_base_of_v<Component, T>);
+        uint8_t h = 0;
+        if constexpr (!std::is_same_v<decltype(&T::fixedUpdate), void (Component::*)()>) h |= HOOK_FIXED_UPDATE;
+        if constexpr (!std::is_same_v<decltype(&T::update), void (Component::*)()>) h |= HOOK_UPDATE;
+        if constexpr (!std::is_same_v<decltype(&T::lateUpdate), void (Component::*)()>) h |= HOOK_LATE_UPDATE;
+        return h;
+    }
+    uint8_t hooks() const { return m_hooks; }
+
+    // One address per component type: a node looks up a component of a final type by comparing
+    // it (a final type has no subclasses, so the exact type is the only match).
+    template <class T> static const void* typeKey() {
+        static const char key = 0;
+        return &key;
+    }
+    const void* exactType() const { return m_exactType; }
 
 private:
     friend class Node;
@@ -58,7 +78,10 @@ private:
     bool m_pendingDestroy = false;
     bool m_destroyDelivered = false;
     bool m_startQueued = false;
+    uint8_t m_hooks = 0;
+    const void* m_exactType = nullptr;
     int m_registryIndex = -1;
+    int m_hookIndex[3] = {-1, -1, -1};  // places in the frame loop's lists of each callback
 };
 
 } // namespace engine

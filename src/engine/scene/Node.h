@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace engine {
@@ -88,13 +89,21 @@ public:
     T* addComponent(Args&&... args) {
         auto c = std::make_unique<T>(std::forward<Args>(args)...);
         T* raw = c.get();
+        raw->m_hooks = Component::hooksOf<T>();
+        raw->m_exactType = Component::typeKey<T>();
         attach(std::move(c));
         return raw;
     }
     template <class T> T* getComponent() const {
-        for (auto& c : m_components)
-            if (!c->m_pendingDestroy)
-                if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        if constexpr (std::is_final_v<T>) {
+            const void* key = Component::typeKey<std::remove_cv_t<T>>();
+            for (auto& c : m_components)
+                if (!c->m_pendingDestroy && c->m_exactType == key) return static_cast<T*>(c.get());
+        } else {
+            for (auto& c : m_components)
+                if (!c->m_pendingDestroy)
+                    if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        }
         return nullptr;
     }
     template <class T> T* getComponentInChildren(bool includeInactive = false) const {
@@ -106,9 +115,14 @@ public:
     }
     template <class T> void getComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const {
         if (!includeInactive && !m_activeInHierarchy) return;
-        for (auto& c : m_components)
-            if (!c->m_pendingDestroy)
-                if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        for (auto& c : m_components) {
+            if (c->m_pendingDestroy) continue;
+            if constexpr (std::is_final_v<T>) {
+                if (c->m_exactType == Component::typeKey<std::remove_cv_t<T>>()) out.push_back(static_cast<T*>(c.get()));
+            } else if (auto* t = dynamic_cast<T*>(c.get())) {
+                out.push_back(t);
+            }
+        }
         for (auto& ch : m_children) ch->getComponentsInChildren<T>(out, includeInactive);
     }
     size_t componentCount() const { return m_components.size(); }

@@ -15,9 +15,21 @@ public:
 
     uint32_t slot() const { return m_slot; }
     uint32_t generation() const { return m_generation; }
-    static bool alive(uint32_t slot, uint32_t generation);
+    // Inline: every Ref read asks it, many times a frame.
+    static bool alive(uint32_t slot, uint32_t generation) {
+        return slot < s_generations.size && s_generations.data[slot] == generation;
+    }
 
 private:
+    // The generation of every slot (odd = live), as kept by Object.cpp; plain data that is valid
+    // (empty) before any constructor of any file runs.
+    struct GenerationView {
+        const uint32_t* data;
+        uint32_t size;
+    };
+    static inline GenerationView s_generations{nullptr, 0};
+    friend struct ObjectSlots;
+
     uint32_t m_slot;
     uint32_t m_generation;
 };

@@ -14,9 +14,17 @@ struct RunningRoutine {
     Routine::Handle handle;
 };
 
+// The components that override one per-frame callback, in creation order; null where one was
+// removed.
+struct HookList {
+    std::vector<Component*> items;
+    size_t removed = 0;
+};
+
 struct State {
     std::vector<Component*> components;  // creation order; null where one was removed
     size_t removed = 0;
+    HookList hooks[3];                   // fixedUpdate, update, lateUpdate: the bits 1 << k of Hook
     std::vector<Ref<Component>> startQueue;
     std::vector<RunningRoutine> routines;
     std::vector<RunningRoutine> newRoutines;
@@ -93,17 +101,43 @@ void World::registerComponent(Component* c) {
     State& s = st();
     c->m_registryIndex = static_cast<int>(s.components.size());
     s.components.push_back(c);
+    for (int k = 0; k < 3; ++k) {
+        if (!(c->m_hooks & (1u << k))) continue;
+        c->m_hookIndex[k] = static_cast<int>(s.hooks[k].items.size());
+        s.hooks[k].items.push_back(c);
+    }
     if (s.buildDepth > 0) s.builtComponents.emplace_back(c);
 }
 
+namespace {
+// Clears c's entry in a list where index says it is, if it is there.
+void clearEntry(std::vector<Component*>& items, size_t& removed, int& index, Component* c) {
+    if (index >= 0 && index < static_cast<int>(items.size()) && items[static_cast<size_t>(index)] == c) {
+        items[static_cast<size_t>(index)] = nullptr;
+        ++removed;
+    }
+    index = -1;
+}
+
+// Drops the null entries, keeping the order, and renumbers the places.
+template <class SetIndex>
+void compact(std::vector<Component*>& items, size_t& removed, SetIndex setIndex) {
+    size_t j = 0;
+    for (size_t i = 0; i < items.size(); ++i) {
+        Component* c = items[i];
+        if (!c) continue;
+        setIndex(c, static_cast<int>(j));
+        items[j++] = c;
+    }
+    items.resize(j);
+    removed = 0;
+}
+}  // namespace
+
 void World::unregisterComponent(Component* c) {
     State& s = st();
-    if (c->m_registryIndex >= 0 && c->m_registryIndex < static_cast<int>(s.components.size()) &&
-        s.components[c->m_registryIndex] == c) {
-        s.components[c->m_registryIndex] = nullptr;
-        ++s.removed;
-    }
-    c->m_registryIndex = -1;
+    clearEntry(s.components, s.removed, c->m_registryIndex, c);
+    for (int k = 0; k < 3; ++k) clearEntry(s.hooks[k].items, s.hooks[k].removed, c->m_hookIndex[k], c);
 }
 
 void World::queueStart(Component* c) {
@@ -169,12 +203,14 @@ void World::runStarts() {
     }
 }
 
+// The components with that callback that are started, enabled and active in hierarchy, in
+// creation order; those added during the pass wait for the next one.
 template <class F>
-static void forEachLive(F&& f) {
-    State& s = st();
-    const size_t n = s.components.size();
+static void forEachLive(int hook, F&& f) {
+    const std::vector<Component*>& items = st().hooks[hook].items;
+    const size_t n = items.size();
     for (size_t i = 0; i < n; ++i) {
-        Component* c = s.components[i];
+        Component* c = items[i];
         if (!c || !c->started() || !c->enabled() || c->node() == nullptr) continue;
         if (!c->node()->activeInHierarchy() || c->node()->pendingDestroy()) continue;
         f(c);
@@ -182,13 +218,13 @@ static void forEachLive(F&& f) {
 }
 
 void World::runFixedUpdates() {
-    forEachLive([](Component* c) { guardCall(c, "fixedUpdate", [c] { c->fixedUpdate(); }); });
+    forEachLive(0, [](Component* c) { guardCall(c, "fixedUpdate", [c] { c->fixedUpdate(); }); });
 }
 void World::runUpdates() {
-    forEachLive([](Component* c) { guardCall(c, "update", [c] { c->update(); }); });
+    forEachLive(1, [](Component* c) { guardCall(c, "update", [c] { c->update(); }); });
 }
 void World::runLateUpdates() {
-    forEachLive([](Component* c) { guardCall(c, "lateUpdate", [c] { c->lateUpdate(); }); });
+    forEachLive(2, [](Component* c) { guardCall(c, "lateUpdate", [c] { c->lateUpdate(); }); });
 }
 
 void World::startRoutine(Component* owner, Routine routine) {
@@ -249,6 +285,12 @@ void World::runRoutines() {
 size_t World::routineCount() { return st().routines.size() + st().newRoutines.size(); }
 
 size_t World::componentCount() { return st().components.size() - st().removed; }
+
+size_t World::callbackCount(uint8_t hook) {
+    for (int k = 0; k < 3; ++k)
+        if (hook == (1u << k)) return st().hooks[k].items.size() - st().hooks[k].removed;
+    return 0;
+}
 
 void World::queueDestroy(Node* n) { st().destroyNodes.emplace_back(n); }
 void World::queueDestroy(Component* c) { st().destroyComponents.emplace_back(c); }
@@ -324,17 +366,14 @@ void World::flushDestroyed() {
         nodes.clear();
         s.destroyNodesScratch = std::move(nodes);
     }
-    // Compact the registry once enough entries are gone; indices are renumbered.
-    if (s.removed > 64 && s.removed * 4 > s.components.size()) {
-        size_t j = 0;
-        for (size_t i = 0; i < s.components.size(); ++i) {
-            Component* c = s.components[i];
-            if (!c) continue;
-            c->m_registryIndex = static_cast<int>(j);
-            s.components[j++] = c;
-        }
-        s.components.resize(j);
-        s.removed = 0;
+    // Compact the registry and the callback lists once enough entries are gone; places are
+    // renumbered.
+    if (s.removed > 64 && s.removed * 4 > s.components.size())
+        compact(s.components, s.removed, [](Component* c, int i) { c->m_registryIndex = i; });
+    for (int k = 0; k < 3; ++k) {
+        HookList& list = s.hooks[k];
+        if (list.removed > 64 && list.removed * 4 > list.items.size())
+            compact(list.items, list.removed, [k](Component* c, int i) { c->m_hookIndex[k] = i; });
     }
 }
 

@@ -36,6 +36,8 @@ public:
     static void stopRoutines(Component* owner);
     static size_t routineCount();
     static size_t componentCount();
+    // The live components in the frame loop's list of one callback (a Component::Hook).
+    static size_t callbackCount(uint8_t hook);
 
     // Internal bookkeeping called by Node and Component.
     static void registerComponent(Component* c);

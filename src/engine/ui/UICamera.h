@@ -25,7 +25,7 @@ namespace engine {
 class UICollider;
 class UIRoot;
 
-class UICamera : public Component {
+class UICamera final : public Component {
 public:
     bool useTouch = true;  // input switches: the pointer is taken while either is on
     bool useMouse = true;

@@ -16,6 +16,7 @@ void UIDraw::paint(const std::vector<UIDrawCommand>& cmds) {
             case UIDrawCommand::Kind::Box:
                 if (c.radius > 0.5f) Canvas2D::drawRoundedRect(r, c.radius, c.color);
                 else Canvas2D::drawRect(r, c.color);
+                if (c.borderPx > 0.0f) Canvas2D::drawRoundedFrame(r, c.radius, c.borderPx, c.borderColor);
                 break;
             case UIDrawCommand::Kind::Image:
                 Canvas2D::drawImage(r, c.image, c.color, Fill(),

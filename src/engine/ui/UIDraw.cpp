@@ -93,6 +93,8 @@ void emitSprite(const UISprite* s, float alpha, std::vector<UIDrawCommand>& out)
     } else {
         cmd.kind = UIDrawCommand::Kind::Box;
         cmd.radius = s->cornerRadius * UIRoot::scale() * std::abs(UIRoot::uiScale(s->node()).y);
+        cmd.borderPx = s->borderWidth * UIRoot::scale() * std::abs(UIRoot::uiScale(s->node()).y);
+        cmd.borderColor = glm::vec4(glm::vec3(s->borderColor), s->borderColor.a * alpha);
     }
     out.push_back(std::move(cmd));
 }

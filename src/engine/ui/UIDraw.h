@@ -19,6 +19,8 @@ struct UIDrawCommand {
     glm::vec2 size{0.0f};        // pixels
     glm::vec4 color{1.0f};       // alpha already multiplied by the panels'
     float radius = 0.0f;         // Box: corner radius in pixels
+    float borderPx = 0.0f;       // Box: width of its rim in pixels (0: none)
+    glm::vec4 borderColor{0.0f};
     TexturePtr image;
     glm::vec2 uv0{0.0f}, uv1{1.0f};  // Image: the part of the image drawn (a filled sprite shows part)
     // Text.

@@ -16,7 +16,7 @@ namespace engine {
 
 class UICamera;
 
-class UIRoot : public Component {
+class UIRoot final : public Component {
 public:
     static constexpr float REFERENCE_WIDTH = 720.0f;
     static constexpr float REFERENCE_HEIGHT = 1280.0f;
@@ -39,12 +39,11 @@ public:
     UICamera* camera() const;
 
     void awake() override;
-    bool wantsUpdate() const override { return false; }
 };
 
 // Groups widgets for drawing and fading: the widgets under a panel draw after those of panels
 // of lower depth, and their alpha is multiplied by the panel's.
-class UIPanel : public Component {
+class UIPanel final : public Component {
 public:
     int depth = 0;
     float alpha = 1.0f;
@@ -53,12 +52,11 @@ public:
     static UIPanel* of(const Node* node);
     // The product of the alphas of every panel above the node.
     static float alphaOf(const Node* node);
-    bool wantsUpdate() const override { return false; }
 };
 
 // Keeps its node at a side or corner of the visible area, plus an offset in units. With Center
 // it keeps the node at the centre of the screen.
-class UIAnchor : public Component {
+class UIAnchor final : public Component {
 public:
     enum class Side { Center, Top, Bottom, Left, Right, TopLeft, TopRight, BottomLeft, BottomRight };
     Side side = Side::Center;

@@ -40,7 +40,7 @@ public:
 
 // The box a control is hit-tested against, in its node's units (centre and size; z unused).
 // It stays out of the physics world: the UI camera tests it in two dimensions.
-class UICollider : public BoxCollider {
+class UICollider final : public BoxCollider {
 public:
     UIRect uiRect() const;  // in the root's units
     void onEnable() override {}
@@ -68,13 +68,12 @@ public:
     UIRect uiRect() const;
     // Alpha after the panels above it.
     float finalAlpha() const;
-    bool wantsUpdate() const override { return false; }
 
 protected:
     float m_width = 100.0f, m_height = 100.0f;
 };
 
-class UILabel : public UIWidget {
+class UILabel final : public UIWidget {
 public:
     enum class Alignment { Left, Center, Right };
     enum class Effect { None, Shadow, Outline };
@@ -113,7 +112,7 @@ private:
     mutable float m_fittedBox = -1.0f, m_fittedPx = -1.0f, m_fittedMin = -1.0f;
 };
 
-class UISprite : public UIWidget {
+class UISprite final : public UIWidget {
 public:
     // Tiled: the image repeats at its own size across the box (a row of hearts whose width
     // shows how many there are).
@@ -122,6 +121,8 @@ public:
 
     TexturePtr image;            // none: a box of `color`
     float cornerRadius = 0.0f;   // units, for a box without an image
+    float borderWidth = 0.0f;    // units: a rim of borderColor just inside the box's edge
+    glm::vec4 borderColor{1.0f};
     Type type = Type::Simple;
     FillDirection fillDirection = FillDirection::Horizontal;
     bool invert = false;         // fill from the right (or top) instead
@@ -176,7 +177,7 @@ private:
     glm::vec3 m_normalScale{1.0f};
 };
 
-class UIInput : public Component, public UIEventListener {
+class UIInput final : public Component, public UIEventListener {
 public:
     static constexpr int NAME_LENGTH = 16;
 
@@ -224,7 +225,6 @@ public:
     void onUIPress(bool pressed) override;
     void onUIDrag(const glm::vec2& uiPoint) override;
     void start() override;
-    bool wantsUpdate() const override { return false; }
 
 private:
     void valueFromPoint(const glm::vec2& uiPoint);
@@ -234,7 +234,7 @@ private:
 
 // Named clips that animate a node over time. A clip is a function of the time since it began;
 // a looping clip wraps. Stopping leaves the node as the last sample put it.
-class UIAnimation : public Component {
+class UIAnimation final : public Component {
 public:
     struct Clip {
         std::string name;

@@ -68,7 +68,6 @@ public:
     engine::AudioSource* createSoundSource(engine::Node* parent, float minDistance, float volume, float globalVol,
                                            const engine::AudioClipPtr& soundClip, bool loop, bool playNow);
 
-    bool wantsUpdate() const override { return false; }
     void awake() override;
     void onDestroy() override;
 

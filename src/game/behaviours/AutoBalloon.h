@@ -24,7 +24,6 @@ public:
 
     void start() override;
     void fixedUpdate() override;
-    bool wantsUpdate() const override { return false; }
 };
 
 }  // namespace game

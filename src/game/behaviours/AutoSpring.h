@@ -27,7 +27,6 @@ public:
 
     void start() override;
     void fixedUpdate() override;
-    bool wantsUpdate() const override { return false; }
 };
 
 }  // namespace game

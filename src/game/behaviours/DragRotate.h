@@ -44,7 +44,6 @@ public:
 
     void start() override;
     void fixedUpdate() override;
-    bool wantsUpdate() const override { return false; }
 
 private:
     static glm::vec3 axisVector(Axis a);

@@ -34,7 +34,6 @@ public:
     float velocityZ = 0.0f;
 
     void lateUpdate() override;
-    bool wantsUpdate() const override { return false; }
 };
 
 }  // namespace game

@@ -28,7 +28,6 @@ public:
     void onUIPress(bool pressed) override;
     void onUIDrag(const glm::vec2& uiPoint) override;
     void onDisable() override;
-    bool wantsUpdate() const override { return false; }
 
 private:
     void raise(const std::vector<Handler>& handlers, const DragEvent& e);

@@ -12,6 +12,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/tween/Tween.h"
 #include "game/persistence/LocalDB.h"
+#include "game/race/EngineSound.h"
 #include "game/screens/GameUI.h"
 #include "game/screens/Notifications.h"
 #include "game/services/BrascTimer.h"
@@ -159,6 +160,8 @@ void Game::setCurSpeedState(SPEED_STATE v) {
 
 void Game::setSoundOff(bool value) {
     if (police) police->setSoundOff(value);
+    if (Node* car = mycarTrans.get())
+        if (EngineSound* engine = car->getComponent<EngineSound>()) engine->setSoundOff(value);
 }
 
 // ---- Component callbacks -----------------------------------------------------------------------

@@ -10,7 +10,6 @@ public:
     int goldTest = 0;
 
     void start() override;
-    bool wantsUpdate() const override { return false; }
 };
 
 }  // namespace game

@@ -36,7 +36,6 @@ public:
     // Posts the click sound (sound id 1 in both scenes).
     static void PlayClickSound();
 
-    bool wantsUpdate() const override { return false; }
 };
 
 }  // namespace game

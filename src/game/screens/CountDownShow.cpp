@@ -1,8 +1,10 @@
 #include "game/screens/CountDownShow.h"
+#include "engine/audio/Audio.h"
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
 #include "engine/tween/Tween.h"
 #include "engine/ui/Widgets.h"
+#include "game/persistence/LocalDB.h"
 #include "game/race/Game.h"
 #include "game/screens/Notifications.h"
 #include "game/world/Global.h"
@@ -70,8 +72,10 @@ void CountDownShow::update() {
     }
     if (!paused && startCountDown)
         ShowNum();
-    else if (paused)
+    else if (paused) {
         post(Notifications::STOP_SOUND, Global::AU_GAME::start);
+        if (engine::AudioSource* ring = lastBeep.get(); ring && ring->isPlaying()) ring->stop();
+    }
 }
 
 void CountDownShow::StartCountDown() {
@@ -94,6 +98,8 @@ void CountDownShow::ShowNum() {
         Hide();
         return;
     }
+    if (idxNum == static_cast<int>(nums.size()) - 1)
+        if (engine::AudioSource* ring = lastBeep.get(); ring && !LocalDB::soundOff()) ring->play();
     engine::Node* digit = nums[static_cast<size_t>(idxNum)].get();
     engine::Ref<CountDownShow> me(this);
     // What follows a digit: the next one is due, or, after the last, the countdown ends.

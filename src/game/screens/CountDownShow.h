@@ -1,6 +1,7 @@
 #pragma once
 // The countdown before a race: a hint slides in and waits for a tap anywhere on the screen, then
-// slides out, and the digits fall in one after another, each with the start sound, and fade.
+// slides out, and the digits fall in one after another, each with the start sound (the last
+// one rings higher), and fade.
 // After the last digit it posts START_GAME (or, after a revival video, lets the race controller
 // bring the car back in). A pause holds it where it is; the back key ends it at once.
 #include "engine/scene/Node.h"
@@ -8,6 +9,10 @@
 #include "game/screens/BasePopupUI.h"
 #include <glm/glm.hpp>
 #include <vector>
+
+namespace engine {
+class AudioSource;
+}
 
 namespace game {
 
@@ -26,6 +31,9 @@ public:
     bool isTouchToGo = false;                     // the player has tapped
     bool startCountDown = false;                  // the next digit is due
     int idxNum = 0;                               // the digit being shown or due
+    // Rings over the last digit's beep (its own source, set in the layout; optional), so the
+    // last digit sounds higher; silent while the sound is switched off.
+    engine::Ref<engine::AudioSource> lastBeep;
 
     void Show() override;
     void Hide() override;
@@ -35,7 +43,6 @@ public:
     void ShowNum();
 
     void update() override;
-    bool wantsUpdate() const override { return true; }
 
 private:
     // Stops the hint's and the digits' tweens and puts the digits away, so that nothing of an

@@ -146,12 +146,21 @@ std::string GameUI::FormatTime(int ms) {
     if (ms < 0) ms = 0;
     const int seconds = ms / 1000;
     const int centis = (ms % 1000) / 10;
-    char buf[32];
-    if (seconds < 3600)
-        std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", seconds / 60, seconds % 60, centis);
-    else  // the minutes-and-seconds part is empty from an hour on
-        std::snprintf(buf, sizeof buf, ":%02d", centis);
-    return buf;
+    // Digits by hand: the clock is formatted every frame of a race.
+    char buf[9];
+    size_t n = 0;
+    const auto twoDigits = [&](int v) {
+        buf[n++] = static_cast<char>('0' + v / 10);
+        buf[n++] = static_cast<char>('0' + v % 10);
+    };
+    if (seconds < 3600) {
+        twoDigits(seconds / 60);
+        buf[n++] = ':';
+        twoDigits(seconds % 60);
+    }  // the minutes-and-seconds part is empty from an hour on
+    buf[n++] = ':';
+    twoDigits(centis);
+    return std::string(buf, n);
 }
 
 void GameUI::setTime(int ms) {

@@ -28,7 +28,6 @@ public:
 
     void awake() override;
     void update() override;
-    bool wantsUpdate() const override { return true; }
 
 private:
     std::shared_ptr<engine::AsyncLoad> _async;

@@ -25,7 +25,6 @@ public:
     // The last load started, or none.
     const std::shared_ptr<engine::AsyncLoad>& async() const { return _async; }
 
-    bool wantsUpdate() const override { return false; }
 
     // The routine both forms run: starts the load (storing its handle through `store`) and
     // waits for it. Shared with AsyncUtil.

@@ -46,7 +46,6 @@ public:
     void OnApplicationPause(bool paused);
     void OnApplicationFocus(bool focus);
     void OnApplicationQuit();
-    bool wantsUpdate() const override { return false; }
 
 private:
     static inline engine::Ref<TolvoSdkListener> s_instance;

@@ -11,7 +11,6 @@ class BrushPastDetect : public engine::Component {
 public:
     void awake() override;
     void onTriggerExit(engine::Collider* other) override;
-    bool wantsUpdate() const override { return false; }
 };
 
 }  // namespace game

@@ -42,7 +42,6 @@ public:
     void awake() override;
     void start() override;
     void onDestroy() override;
-    bool wantsUpdate() const override { return false; }
 
     // Road.
     void InitScene();

@@ -17,7 +17,6 @@ public:
     float _width = 0.0f;  // length along the road, measured on first use
 
     void awake() override;
-    bool wantsUpdate() const override { return false; }
 
     // Hides the segment, puts it into its pool and records its position as its kind's start.
     void Init();

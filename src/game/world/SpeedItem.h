@@ -16,7 +16,6 @@ public:
     engine::Ref<engine::BoxCollider> boxCol;
 
     void awake() override;
-    bool wantsUpdate() const override { return false; }
 
     bool hitTest(const engine::Bounds& bounds) const;
     engine::Node* getTrans() const { return trans.get(); }
