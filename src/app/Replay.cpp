@@ -453,8 +453,18 @@ void ReplayRecorder::inputComplete() {
     if (std::memcmp(&tilt, &m_tilt, sizeof tilt) != 0) {
         m_tilt = tilt;
         char v[32];
+#ifdef __EMSCRIPTEN__
+        // The web build's libc++ has no floating-point to_chars: the fewest digits that read
+        // back as the same float.
+        size_t n = 0;
+        for (int digits = 1; digits <= 9; ++digits) {
+            n = static_cast<size_t>(std::snprintf(v, sizeof v, "%.*g", digits, static_cast<double>(tilt)));
+            if (std::strtof(v, nullptr) == tilt) break;
+        }
+#else
         auto res = std::to_chars(v, v + sizeof v - 1, tilt);
         const size_t n = static_cast<size_t>(res.ptr - v);
+#endif
         if (m_tiltCount > 0 && (m_tiltStart + m_tiltCount != f || m_tiltCount >= 32 || m_tiltLen + n + 2 > m_tiltLine.size()))
             flushTilts();
         if (m_tiltCount == 0) {
