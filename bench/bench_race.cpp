@@ -12,6 +12,7 @@
 // with at least one allocation), the number of cars on the road
 // (mean and max), the share of frames with the police car on it, and the live components.
 #include <benchmark/benchmark.h>
+#include "app/Replay.h"
 #include "common/alloc_counter.h"
 #include "common/race_run.h"
 #include "content/Content.h"
@@ -19,6 +20,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
+#include "engine/core/Trace.h"
 #include "engine/input/Input.h"
 #include "engine/platform/Paths.h"
 #include "engine/platform/Screen.h"
@@ -65,8 +67,39 @@ using namespace racebench;
 constexpr double kFrame = 1.0 / 30.0;
 constexpr int kMeasuredFrames = 6000;  // 200 s of race
 
+// With the argument 1 the measured frames are recorded for a replay, as every windowed race is:
+// the input goes into a replay file, the trace into the replay's hash (no trace file).
+struct Recording {
+    app::ReplayRecorder recorder;
+    std::string path;
+    bool begin(const std::string& root) {
+        path = root + "/race.nlr";
+        engine::Trace::setHashing(true);
+        if (!recorder.begin(path, app::headerFromStore(7, "Game"))) return false;
+        engine::Engine::setInputObserver(&recorder);
+        return true;
+    }
+    void frame() {
+        const int f = engine::Time::frameCount() + 1;
+        recorder.frameStart(f, app::DEFAULT_TICKS);
+        engine::Engine::runFrame(kFrame);
+        recorder.frameEnd(f);
+    }
+    void end(int frames) {
+        if (!recorder.active()) return;
+        engine::Engine::setInputObserver(nullptr);
+        recorder.finish(app::currentSummary(engine::Time::frameCount()));
+        engine::Trace::setHashing(false);
+        std::error_code ec;
+        std::printf("replay of the measured frames: %ju bytes for %d frames\n",
+                    static_cast<uintmax_t>(std::filesystem::file_size(path, ec)), frames);
+    }
+};
+
 void BM_RaceFrame(benchmark::State& state) {
     RaceRun run;
+    Recording rec;
+    const bool record = state.range(0) != 0;
     if (!startRace(run, "Weather_Night")) {
         state.SkipWithError("the race scene did not load (or has no night weather)");
         endRace(run);
@@ -75,6 +108,11 @@ void BM_RaceFrame(benchmark::State& state) {
     const int warmUpFrames = warmUp();
     if (warmUpFrames < 0) {
         state.SkipWithError("the race is not running at the traffic limit after the warm-up");
+        endRace(run);
+        return;
+    }
+    if (record && !rec.begin(run.root)) {
+        state.SkipWithError("the replay file could not be written");
         endRace(run);
         return;
     }
@@ -91,7 +129,8 @@ void BM_RaceFrame(benchmark::State& state) {
     for (auto _ : state) {
         const uint64_t a0 = bench::allocationCount();
         const auto t0 = std::chrono::steady_clock::now();
-        engine::Engine::runFrame(kFrame);
+        if (record) rec.frame();
+        else engine::Engine::runFrame(kFrame);
         const auto t1 = std::chrono::steady_clock::now();
         framesAllocating += bench::allocationCount() != a0 ? 1 : 0;
         us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
@@ -103,6 +142,7 @@ void BM_RaceFrame(benchmark::State& state) {
     const uint64_t allocs = bench::allocationCount() - allocs0;
     const uint64_t threadAllocs = bench::threadAllocationCount() - threadAllocs0;
     racebench::measuredFramesEnd();
+    rec.end(static_cast<int>(us.size()));
     state.counters["warmup_frames"] = warmUpFrames;
     state.counters["components"] = static_cast<double>(engine::World::componentCount());
     const bool stillRunning = raceRunning();
@@ -117,17 +157,17 @@ void BM_RaceFrame(benchmark::State& state) {
     state.counters["cars_mean"] = frames > 0 ? static_cast<double>(carSum) / frames : 0.0;
     state.counters["cars_max"] = static_cast<double>(carMax);
     state.counters["police_share"] = frames > 0 ? static_cast<double>(policeFrames) / frames : 0.0;
-    std::printf("race frame: median %.2f us, p99 %.2f us, %.3f allocations per frame (%llu in %.0f frames, "
+    std::printf("%srace frame: median %.2f us, p99 %.2f us, %.3f allocations per frame (%llu in %.0f frames, "
                 "%ld frames allocating); cars on the road: mean %.1f, max %zu; police car on the road in %.0f%% "
                 "of frames (budgets: 20 us, 0 allocations)\n",
-                state.counters["us_median"].value, state.counters["us_p99"].value,
+                record ? "recorded " : "", state.counters["us_median"].value, state.counters["us_p99"].value,
                 state.counters["allocs_per_frame"].value, static_cast<unsigned long long>(allocs), frames,
                 framesAllocating, state.counters["cars_mean"].value, carMax,
                 100.0 * state.counters["police_share"].value);
     if (!stillRunning) state.SkipWithError("the race left the running state while measured");
     endRace(run);
 }
-BENCHMARK(BM_RaceFrame)->Iterations(kMeasuredFrames)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RaceFrame)->Arg(0)->Arg(1)->Iterations(kMeasuredFrames)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -85,11 +85,13 @@ bool parseOptions(int argc, const char* const* argv, Options& o, std::string& er
             if (o.scene.empty()) { error = "--scene needs a scene name"; return false; }
         } else if (a == "--script") {
             if (!value(o.script)) return false;
+            if (o.script.empty()) { error = "--script needs a file"; return false; }
         } else if (a == "--record" || a == "--replay") {
             if (!value(a == "--record" ? o.record : o.replay)) return false;
             if ((a == "--record" ? o.record : o.replay).empty()) { error = a + " needs a file"; return false; }
         } else if (a == "--trace") {
             if (!value(o.trace)) return false;
+            if (o.trace.empty()) { error = "--trace needs a file"; return false; }
         } else if (a == "--data-dir") {
             if (!value(o.dataDir)) return false;
             if (o.dataDir.empty()) { error = "--data-dir needs a folder"; return false; }

@@ -440,6 +440,7 @@ void ReplayRecorder::inputComplete() {
     if (!m_file) return;
     using engine::Input;
     using engine::Key;
+    m_frame = engine::Time::frameCount();
     const int f = m_frame;
     char x[40], y[40];
 

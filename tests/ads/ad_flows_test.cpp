@@ -251,12 +251,12 @@ TEST_F(GiftBox, OpeningSkippingAndBackingOut) {
         frames(40);                                  // past the end of any box opening
         EXPECT_FALSE(menuShown("LifeAD"));
         EXPECT_EQ(extraLife, c.extraLife);
-        if (!c.race) EXPECT_FALSE(Global::adExtraLife);
+        if (!c.race) { EXPECT_FALSE(Global::adExtraLife); }
         EXPECT_EQ(plugin()->counts().interstitialShows, c.ads);
         EXPECT_FALSE(LocalDB::getFirstOpen() && (c.close == std::string("click startBtn") || c.waitFrames >= 27))
             << "the free box is used up by opening it or by racing";
         EXPECT_EQ(notifyCount("LOAD_GAME") - loadsBefore, c.race ? 1 : 0);
-        if (!c.race) EXPECT_TRUE(menuShown("SelectCarDlg"));
+        if (!c.race) { EXPECT_TRUE(menuShown("SelectCarDlg")); }
     }
 }
 

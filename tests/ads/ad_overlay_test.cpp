@@ -218,8 +218,8 @@ TEST_F(AdOverlay, ARewardedVideoCountsDownAndPaysOnlyAtItsEnd) {
         for (; frame < 90 && endFrame < 0; ++frame) {
             if (frame == c.skipAtFrame) Input::queueControlAction({engine::ControlAction::Kind::Click, SimulatedAdPlugin::SKIP_CONTROL});
             frames(1);
-            if (frame == 15) EXPECT_EQ(plugin->videoSecondsLeft(), 2) << "1.5 s left";
-            if (frame == 40) EXPECT_EQ(plugin->videoSecondsLeft(), 1) << "under a second left";
+            if (frame == 15) { EXPECT_EQ(plugin->videoSecondsLeft(), 2) << "1.5 s left"; }
+            if (frame == 40) { EXPECT_EQ(plugin->videoSecondsLeft(), 1) << "under a second left"; }
             if (!plugin->rewardedShowing()) endFrame = frame;
             EXPECT_FALSE(plugin->toastShowing() && plugin->rewardedShowing());
         }

@@ -72,6 +72,27 @@ TEST(CommandLine, MalformedScriptIsRefusedBeforeAnythingRuns) {
     fs::remove_all(d);
 }
 
+TEST(CommandLine, AScriptThatCannotBeReadIsAnErrorNotAnEmptyScript) {
+    const fs::path d = tempDir("script-unreadable");
+    fs::create_directories(d / "folder");
+    struct Case { std::string script; const char* says; };
+    const Case cases[] = {
+        {(d / "folder").string(), "is a folder, not a script file"},
+        {(d / "missing.txt").string(), "missing.txt: cannot be read"},
+        // Opens fine, even for root, and every read of it fails.
+        {"/proc/self/mem", "/proc/self/mem: cannot be read"},
+        {"''", "--script needs a file"},
+    };
+    for (const auto& c : cases) {
+        Result r = runGame("--headless --frames 30 --data-dir " + (d / "data").string() + " --trace " +
+                           (d / "t.jsonl").string() + " --script " + c.script);
+        EXPECT_EQ(r.status, 2) << c.script << "\n" << r.out;
+        EXPECT_NE(r.out.find(c.says), std::string::npos) << c.script << "\n" << r.out;
+        EXPECT_FALSE(fs::exists(d / "t.jsonl")) << c.script << ": nothing ran";
+    }
+    fs::remove_all(d);
+}
+
 TEST(CommandLine, HeadlessRunWritesTraceAndSummary) {
     const fs::path d = tempDir("trace");
     Result r = runGame("--headless --frames 60 --seed 5 --summary --data-dir " + (d / "data").string() + " --trace " +

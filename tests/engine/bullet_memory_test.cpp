@@ -38,7 +38,7 @@ TEST(BulletMemory, FreedBlocksAreReusedBySizeAndLargeOnesGoToTheLibrary) {
         }
         for (void* p : blocks) btAlignedFree(p);
         blocks.clear();
-        if (round == 1) EXPECT_EQ(bulletMemoryStats().fromLibrary, start.fromLibrary);
+        if (round == 1) { EXPECT_EQ(bulletMemoryStats().fromLibrary, start.fromLibrary); }
     }
 
     // Above the largest class every request is the library's, and freed back to it.

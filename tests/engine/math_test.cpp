@@ -186,7 +186,7 @@ TEST(MathBounds, RaysMeetBoxesInFrontOnly) {
         SCOPED_TRACE(c.name);
         float d = -1.0f;
         EXPECT_EQ(box.intersectRay(c.origin, c.dir, &d), c.hit);
-        if (c.hit) EXPECT_NEAR(d, c.distance, 1e-4f);
+        if (c.hit) { EXPECT_NEAR(d, c.distance, 1e-4f); }
     }
 }
 

@@ -316,6 +316,70 @@ INSTANTIATE_TEST_SUITE_P(
                       SubmitCase{"Typed", {"type Ann"}, "Ann", std::string("Ann")}),
     [](const ::testing::TestParamInfo<SubmitCase>& info) { return std::string(info.param.what); });
 
+// A race goes into the rank list once, however often its score is entered: Yes pressed again
+// while the panel slides away, the panel opened again for another name, the same race entered
+// again after a revival. Only a new race adds a new entry.
+struct EnterAgainCase {
+    const char* what;
+    std::vector<std::string> after;        // after the first "click Yes"; "revive 900" and
+                                           // "restart 900" end the race again at that score
+    std::vector<game::RankObj> expected;   // the whole list, best first
+};
+
+class RaceEnterAgain : public FlowFixture, public ::testing::WithParamInterface<EnterAgainCase> {};
+
+TEST_P(RaceEnterAgain, ARaceHoldsOneEntry) {
+    const EnterAgainCase& c = GetParam();
+    // An earlier race that scored the same under the same name stays.
+    game::LocalDB::addScore("Ann", 777);
+    loadRace();
+    tapThroughCountdown();
+    crashToGameOver(777);
+    act("click Submit");
+    frames(20);
+    act("type Ann");
+    act("click Yes");
+    for (const std::string& line : c.after) {
+        if (line.rfind("revive ", 0) == 0 || line.rfind("restart ", 0) == 0) {
+            frames(20);
+            if (line[1] == 'e' && line[2] == 'v') {
+                overDlg()->WatchAdDlgOnConfirm();
+                ASSERT_TRUE(game::Global::freeCoinSuccess);
+                game::Global::freeCoinSuccess(100);
+            } else {
+                act("click Restart");
+            }
+            tapThroughCountdown();
+            crashToGameOver(std::stoi(line.substr(line.find(' ') + 1)));
+        } else {
+            act(line);
+        }
+    }
+    frames(20);
+    EXPECT_EQ(game::LocalDB::rankList(), c.expected);
+    // What is stored is what the list shows.
+    std::vector<game::RankObj> stored;
+    std::string error;
+    ASSERT_TRUE(game::RankObj::listFromJson(engine::SettingsStore::instance().getString(game::LocalDB::RANK_LIST),
+                                            stored, error)) << error;
+    EXPECT_EQ(stored, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Submissions, RaceEnterAgain,
+    ::testing::Values(
+        EnterAgainCase{"Once", {}, {{"Ann", 777}, {"Ann", 777}}},
+        EnterAgainCase{"YesPressedAgainAndAgain", {"click Yes", "click Yes", "click Yes", "click Yes"},
+                       {{"Ann", 777}, {"Ann", 777}}},
+        EnterAgainCase{"EnteredAgainUnderAnotherName",
+                       {"click Submit", "type Bo", "click Yes", "click Yes"},
+                       {{"Ann", 777}, {"Bo", 777}}},
+        EnterAgainCase{"EnteredAgainAfterARevival", {"revive 900", "click Submit", "click Yes"},
+                       {{"Ann", 900}, {"Ann", 777}}},
+        EnterAgainCase{"ANewRaceIsANewEntry", {"restart 900", "click Submit", "click Yes"},
+                       {{"Ann", 900}, {"Ann", 777}, {"Ann", 777}}}),
+    [](const ::testing::TestParamInfo<EnterAgainCase>& info) { return std::string(info.param.what); });
+
 using RaceLeave = FlowFixture;
 
 TEST_F(RaceLeave, MenuGoesThroughTheLoadingScreenToTheMenuScene) {
@@ -394,7 +458,7 @@ TEST_F(RaceLeave, TheBackKeyOnTheLoadingScreenDoesNothing) {
                 EXPECT_FALSE(j.value("name", "") == "PLAY_SOUND" && j["body"] == START_SOUND);
             }
         for (auto& j : traceEvents("log"))
-            if (j["f"].get<int>() > leftAt) EXPECT_NE(j.value("msg", ""), "show inter");
+            if (j["f"].get<int>() > leftAt) { EXPECT_NE(j.value("msg", ""), "show inter"); }
         EXPECT_EQ(flowErrors(), std::vector<std::string>{});
     }
 }

@@ -68,7 +68,7 @@ TEST_P(CarPurchase, FollowsTheGoldAndTheOwnedCars) {
     } else {
         EXPECT_EQ(LocalDB::selectCar(), 0);
     }
-    if (!c.race) EXPECT_EQ(label("SelectCarDlg/TopBar/GoldPanel/gold"), std::to_string(c.goldAfter));
+    if (!c.race) { EXPECT_EQ(label("SelectCarDlg/TopBar/GoldPanel/gold"), std::to_string(c.goldAfter)); }
     EXPECT_EQ(errors, std::vector<std::string>{});
 }
 

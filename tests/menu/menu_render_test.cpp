@@ -66,4 +66,54 @@ TEST_F(MenuRender, MainMenuAndTheCarsOnTheTurntable) {
     EXPECT_LT(count(next, showMin, showMax, red), 300);
 }
 
+// The rank column shows 19 of its 20 rows and scrolls; rows beyond its edges are cut there:
+// nothing of a row is drawn over the title and the header when the column is dragged up, nor
+// under the column above the back button, and the button stands clear inside the frame.
+TEST_F(MenuRender, TheRankColumnCutsItsRowsAtItsEdges) {
+    for (int i = 0; i < 20; ++i) game::LocalDB::addScore("WWWWWWWWWWWWWWWW", 999999999 - i);
+    loadMenu();
+    click("rank");
+    ASSERT_TRUE(shown("RankDlg"));
+    engine::Node* screen = baseLayer()->find("RankDlg");
+    auto rectOf = [&](const char* name) {
+        engine::Node* n = screen->find(name);
+        const auto* s = n ? n->getComponent<engine::UISprite>() : nullptr;
+        return s ? s->uiRect() : engine::UIRect{};
+    };
+    const engine::UIRect frame = rectOf("Frame/Face"), back = rectOf("backBtn");
+    ASSERT_GT(frame.size().y, 0.0f);
+    ASSERT_GT(back.size().y, 0.0f);
+    const float columnTop = 420.0f, columnBottom = columnTop - 19 * 44.0f;
+    EXPECT_GE(back.min.y - frame.min.y, 20.0f) << "the back button keeps off the frame's bottom edge";
+    EXPECT_GE(columnBottom - back.max.y, 20.0f) << "and off the last row shown";
+
+    auto bright = [](int r, int g, int b) { return r + g + b > 450; };  // row text, white or gold
+    const glm::vec2 headMin{-330, columnTop + 2}, headMax{330, 600};
+    const glm::vec2 gapMin{-320, back.max.y + 4}, gapMax{320, columnBottom - 4};
+    rendertest::Image rest = rendertest::draw();
+    EXPECT_GT(count(rest, headMin, headMax, bright), 200) << "the title and the header are drawn";
+    EXPECT_EQ(count(rest, gapMin, gapMax, bright), 0) << "row 20 waits below the column's edge";
+
+    // Held a third of the screen higher: rows 2 to 9 would lie over the header.
+    act("down 0.5 0.6");
+    act("move 0.5 0.45");
+    act("move 0.5 0.3");
+    frames(2);
+    ASSERT_GT(screen->find("DragPanel/ItemLayer")->localPosition().y, 300.0f);
+    rendertest::Image dragged = rendertest::draw();
+    int changed = 0;
+    const glm::vec2 a = engine::UIRoot::uiToScreen(glm::vec2(headMin.x, headMax.y));
+    const glm::vec2 b = engine::UIRoot::uiToScreen(glm::vec2(headMax.x, headMin.y));
+    for (int y = static_cast<int>(a.y); y < static_cast<int>(b.y); ++y)
+        for (int x = static_cast<int>(a.x); x < static_cast<int>(b.x); ++x)
+            for (int c = 0; c < 3; ++c) {
+                const size_t i = (static_cast<size_t>(y) * rest.width + x) * 4 + c;
+                changed += rest.rgba[i] != dragged.rgba[i] ? 1 : 0;
+            }
+    EXPECT_EQ(changed, 0) << "the title and the header look the same with the column dragged up";
+    const float row20 = engine::UIRoot::uiPosition(screen->find("DragPanel/ItemLayer/Item20")).y;
+    ASSERT_LT(row20, columnTop - 44.0f);
+    EXPECT_GT(count(dragged, {-320, row20 - 16}, {320, row20 + 16}, bright), 100) << "row 20 has come up into the column";
+}
+
 }  // namespace

@@ -165,13 +165,16 @@ TEST_F(LocalDBTest, ClearForgetsTheRankListToo) {
     EXPECT_EQ(store().getString(".ranklist"), R"([{"name":"Bob","score":1}])");
 }
 
-TEST_F(LocalDBTest, DamagedRankListKeepsTheEntriesBeforeTheFault) {
+TEST_F(LocalDBTest, DamagedRankListKeepsEveryGoodEntry) {
     struct Case { const char* text; std::vector<RankObj> expected; bool error; };
     const std::vector<Case> cases = {
         {R"([])", {}, false},
         {R"([{"score":2,"name":"B","extra":[1,{"name":5}]}])", {{"B", 2}}, false},
         {R"([{"name":"\u00e9","score":-3}])", {{"\xC3\xA9", -3}}, false},
-        {R"([{"name":"A","score":1},{"name":"B"},{"name":"C","score":3}])", {{"A", 1}}, true},
+        // A malformed element is left out; the good ones after it stay.
+        {R"([{"name":"A","score":1},{"name":"B"},{"name":"C","score":3}])", {{"A", 1}, {"C", 3}}, true},
+        {R"([7,{"name":"A","score":1},[{"name":"X","score":9}],{"name":"C","score":3},"z"])", {{"A", 1}, {"C", 3}}, true},
+        {R"([{"name":"A","score":1,"name":7},{"name":"C","score":3}])", {{"C", 3}}, true},
         {R"([{"name":"A","score":1},{"name":"B","score":"2"}])", {{"A", 1}}, true},
         {R"([{"name":"A","score":1.5}])", {}, true},
         {R"([{"name":"A","score":99999999999}])", {}, true},
@@ -184,7 +187,12 @@ TEST_F(LocalDBTest, DamagedRankListKeepsTheEntriesBeforeTheFault) {
         {R"([{"name":"A","score":1},{"name":"B","sc)", {{"A", 1}}, true},
         {R"([{"name":"A","score":1}] trailing)", {{"A", 1}}, true},
         {R"([{"name":"\ud800","score":1}])", {}, true},
-        {"[{\"name\":\"\xFF\",\"score\":1}]", {}, true},
+        // A byte that is not UTF-8 costs its character, not the list: it reads as U+FFFD.
+        {"[{\"name\":\"\xFF\",\"score\":1}]", {{"\xEF\xBF\xBD", 1}}, true},
+        {"[{\"name\":\"A\",\"score\":9},{\"name\":\"B\xC3\",\"score\":5},{\"name\":\"Ren\xC3\xA9\",\"score\":1}]",
+         {{"A", 9}, {"B\xEF\xBF\xBD", 5}, {"Ren\xC3\xA9", 1}}, true},
+        {"[{\"name\":\"\xE2\x82\",\"score\":1},{\"name\":\"\xEF\xBF\xBD\",\"score\":0}]",
+         {{"\xEF\xBF\xBD\xEF\xBF\xBD", 1}, {"\xEF\xBF\xBD", 0}}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

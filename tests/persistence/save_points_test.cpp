@@ -97,7 +97,7 @@ struct RaceAction {
     std::vector<const char*> keys;    // what the action changed, besides the gold
 };
 
-void PrintTo(const RaceAction& a, std::ostream* os) { *os << a.what; }
+[[maybe_unused]] void PrintTo(const RaceAction& a, std::ostream* os) { *os << a.what; }
 
 TEST_F(RaceSavePoints, EachActionIsOnDiskInItsOwnFrame) {
     const std::vector<RaceAction> cases = {

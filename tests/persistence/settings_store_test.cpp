@@ -234,7 +234,8 @@ TEST_F(SettingsStoreTest, OnlyRealChangesArePending) {
         {"the same integer", [] { store().setInt("n", 5); }, false, "x/5"},
         {"the same text", [] { store().setString("t", "x"); }, false, "x/5"},
         {"another integer", [] { store().setInt("n", 6); }, true, "x/6"},
-        {"the integer as text", [] { store().setString("n", "5"); }, true, "x/-1"},
+        {"the integer as text", [] { store().setString("n", "5"); }, true, "x/5"},  // still reads as the number
+        {"a text of the other kind", [] { store().setString("n", "five"); }, true, "x/-1"},
         {"a delete of a missing key", [] { store().deleteKey("missing"); }, false, "x/5"},
         {"a delete", [] { store().deleteKey("t"); }, true, "-/5"},
         {"a delete, then the old value again", [] { store().deleteKey("t"); store().setString("t", "x"); }, true, "x/5"},

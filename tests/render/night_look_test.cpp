@@ -112,7 +112,7 @@ TEST_F(NightLook, HeadlightsLightTheRoadAheadAtDuskAndAtNight) {
         EXPECT_GE(gain, c.minGain);
         EXPECT_LE(gain, c.maxGain);
         if (c.weather == Weather::Dusk) duskGain = gain;
-        if (c.weather == Weather::Night) EXPECT_GT(gain, duskGain) << "dusk is dimmer than night";
+        if (c.weather == Weather::Night) { EXPECT_GT(gain, duskGain) << "dusk is dimmer than night"; }
     }
 }
 

@@ -129,7 +129,7 @@ TEST_P(RaceLook, BoostSpeedPadAndCrashEffectsNeverBurnToFlatWhite) {
 
     // A speed pad under the car: the trail and the streaks come on too.
     game()->speedItems.front()->getTrans()->setPosition(car()->position() + glm::vec3(0.0f, 0.0f, 1.0f));
-    ASSERT_TRUE(runUntil([this] { return game()->forceSpeed; }, 5));
+    ASSERT_TRUE(runUntil([] { return game()->forceSpeed; }, 5));
     frames(8);
     ASSERT_TRUE(game()->speedObjEffect->activeSelf());
     ASSERT_GT(particlesUnder(game()->speedObjEffect.get()), 0u);
@@ -185,7 +185,7 @@ TEST_P(RaceLook, ACrashBurstsWhereTheCarsMeetInsideTheCrashFramesAndTheCameraSta
     while (state() == Game::ST_AFTER_COLLIDE && crashFrames < 200) {
         frames(1);
         ++crashFrames;
-        if (state() == Game::ST_AFTER_COLLIDE) ASSERT_EQ(camera()->position(), camAt) << "frame " << crashFrames;
+        if (state() == Game::ST_AFTER_COLLIDE) { ASSERT_EQ(camera()->position(), camAt) << "frame " << crashFrames; }
     }
     EXPECT_EQ(fx->bursts(), 1) << "one crash, one burst";
 

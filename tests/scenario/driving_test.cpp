@@ -192,7 +192,7 @@ TEST_F(Driving, ASpeedPadForcesTwoSecondsOfBoost) {
     nitro(true);   // the button cannot end the pad's boost early either way
     nitro(false);
     EXPECT_EQ(speedState(), SpeedState::SPEED_UP);
-    ASSERT_TRUE(runUntil([this] { return !game()->forceSpeed; }, 70));
+    ASSERT_TRUE(runUntil([] { return !game()->forceSpeed; }, 70));
     EXPECT_EQ(speedState(), SpeedState::SLOW_DOWN);
     EXPECT_FALSE(pad->activeSelf());  // back in the race's node pool
     EXPECT_FALSE(game()->speedObjEffect->activeSelf());
@@ -209,7 +209,7 @@ TEST_F(Driving, ASpeedPadTakenWithTheButtonHeldHandsBackToTheButton) {
     EXPECT_EQ(speedState(), SpeedState::SPEED_UP);
     EXPECT_GT(speed(), before + 19.0f);
     EXPECT_TRUE(game()->speedObjEffect->activeSelf());  // the pad shows the speed light
-    ASSERT_TRUE(runUntil([this] { return !game()->forceSpeed; }, 70));
+    ASSERT_TRUE(runUntil([] { return !game()->forceSpeed; }, 70));
     EXPECT_EQ(speedState(), SpeedState::SPEED_UP);  // still held
     EXPECT_FALSE(game()->speedObjEffect->activeSelf());
     EXPECT_TRUE(game()->nitroEffect->activeSelf());

@@ -1,6 +1,7 @@
 // The engine's UI layer: the reference space fitted to the window, anchors, hit-testing from the
 // front, clicks, named control actions, text input, sliders, button looks and the draw list.
 #include "ui/UiFixture.h"
+#include "engine/render/Canvas2D.h"
 #include <algorithm>
 #include <cmath>
 
@@ -383,4 +384,56 @@ TEST(UiPainter, ShapesHaveSoftEdgesAndStayInside) {
     const glm::vec4 c = imagePixel(img, 16, 4);
     EXPECT_NEAR(c.a, 0.5f, 0.01f);
     EXPECT_LT(imagePixel(img, 0, 0).a, 0.3f);  // the rounded corner leaves the corner pixel mostly clear
+}
+
+// A clip cuts the widgets under it to its rectangle: a widget wholly outside is not drawn, one
+// across the edge is drawn cut to it, nested clips intersect, and widgets beside the clipped
+// subtree are not cut. At 540 x 960 a unit is 0.75 pixels, the centre is pixel (270, 480).
+TEST_F(UiFixture, AClipCutsTheWidgetsUnderIt) {
+    Node* anchor = makeTree();
+    Node* column = Node::create("Column", anchor);
+    column->setLocalPosition(glm::vec3(0, 100, 0));
+    auto* clip = column->addComponent<UIClip>();
+    clip->size = {400, 200};  // units: x -200..200, y 0..200
+    clip->center = {0, 0};
+    Node* inner = Node::create("Inner", column);
+    auto* innerClip = inner->addComponent<UIClip>();
+    innerClip->size = {200, 400};  // x -100..100: with the column's, x -100..100, y 0..200
+    struct Case {
+        const char* name;
+        Node* parent;
+        glm::vec2 pos, size;  // units, relative to the parent
+        bool drawn, clipped;
+        glm::vec2 clipMin, clipMax;  // pixels
+    };
+    const Case cases[] = {
+        {"Inside", column, {0, 0}, {100, 50}, true, true, {120, 330}, {420, 480}},
+        {"AcrossTheTop", column, {0, 100}, {100, 50}, true, true, {120, 330}, {420, 480}},
+        {"Above", column, {0, 200}, {100, 50}, false, false, {}, {}},
+        {"Below", column, {0, -160}, {100, 50}, false, false, {}, {}},
+        {"Nested", inner, {150, 0}, {200, 50}, true, true, {195, 330}, {345, 480}},
+        {"NestedOutside", inner, {160, 0}, {20, 50}, false, false, {}, {}},
+        {"Beside", anchor, {0, 400}, {100, 50}, true, false, {}, {}},
+    };
+    for (const Case& c : cases) makeButton(c.parent, c.name, c.pos, c.size);
+    frames(1);
+    std::vector<UIDrawCommand> cmds;
+    UIDraw::collect(cmds);
+    for (const Case& c : cases) {
+        const auto it = std::find_if(cmds.begin(), cmds.end(), [&](const UIDrawCommand& d) { return d.node->name() == c.name; });
+        ASSERT_EQ(it != cmds.end(), c.drawn) << c.name;
+        if (!c.drawn) continue;
+        EXPECT_EQ(it->clipped, c.clipped) << c.name;
+        if (!c.clipped) continue;
+        EXPECT_NEAR(it->clipPos.x, c.clipMin.x, 0.01f) << c.name;
+        EXPECT_NEAR(it->clipPos.y, c.clipMin.y, 0.01f) << c.name;
+        EXPECT_NEAR(it->clipPos.x + it->clipSize.x, c.clipMax.x, 0.01f) << c.name;
+        EXPECT_NEAR(it->clipPos.y + it->clipSize.y, c.clipMax.y, 0.01f) << c.name;
+    }
+    // Painted, the cut reaches the canvas as the run's scissor.
+    Canvas2D::clear();
+    UIDraw::paint(cmds);
+    int scissored = 0;
+    for (const Canvas2D::Batch& b : Canvas2D::batches()) scissored += b.clipped && b.vertexCount > 0 ? 1 : 0;
+    EXPECT_GE(scissored, 1);
 }

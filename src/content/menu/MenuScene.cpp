@@ -306,13 +306,21 @@ void buildHelp(Node* layer) {
 
 constexpr float RANK_ROW_HEIGHT = 44.0f;
 constexpr float RANK_COLUMN_HEIGHT = 836.0f;  // 19 rows fit above the back button
+constexpr float RANK_COLUMN_TOP = 398.0f + RANK_ROW_HEIGHT * 0.5f;
+constexpr float RANK_FRAME_Y = -5.0f, RANK_FRAME_HEIGHT = 1190.0f;
+constexpr float RANK_BACK_HEIGHT = 100.0f;
+// Midway between the bottom of the column and the bottom of the frame's face.
+constexpr float RANK_BACK_Y =
+    (RANK_COLUMN_TOP - RANK_COLUMN_HEIGHT + RANK_FRAME_Y - RANK_FRAME_HEIGHT * 0.5f) * 0.5f;
 
 void buildRank(Node* layer) {
     Node* n = group(layer, "RankDlg");
     auto* rank = n->addComponent<game::RankDlg>();
     ui::UINode backdrop(group(n, "Backdrop"));
     backdrop.image(menu::art(menu::Art::Backdrop), D_BACKDROP).sprite()->setSize(760.0f, 1352.0f);
-    framedPanel(n, "Frame", 0.0f, 20.0f, 660.0f, 1140.0f);
+    // The frame reaches below the back button, which sits midway between the column and the
+    // frame's bottom edge.
+    framedPanel(n, "Frame", 0.0f, RANK_FRAME_Y, 660.0f, RANK_FRAME_HEIGHT);
     text(n, "Title", 0.0f, 520.0f, "TOP 20", 72.0f, palette::GOLD);
     Node* header = group(n, "Header", 0.0f, 448.0f);
     text(header, "Place", -250.0f, 0.0f, "#", 30.0f, palette::DIM);
@@ -320,7 +328,7 @@ void buildRank(Node* layer) {
     text(header, "Score", 280.0f, 0.0f, "SCORE", 30.0f, palette::DIM, Align::Right);
 
     // The rows, laid out by the container from the top of the column downwards.
-    Node* drag = group(n, "DragPanel", 0.0f, 398.0f);
+    Node* drag = group(n, "DragPanel", 0.0f, RANK_COLUMN_TOP - RANK_ROW_HEIGHT * 0.5f);
     Node* items = group(drag, "ItemLayer");
     auto* container = items->addComponent<game::BrascItemContainer>();
     container->ItemPrefix = "Item";
@@ -342,6 +350,11 @@ void buildRank(Node* layer) {
     auto* area = drag->addComponent<engine::UICollider>();
     area->setSize(glm::vec3(620.0f, RANK_COLUMN_HEIGHT, 0.0f));
     area->setCenter(glm::vec3(0.0f, (RANK_ROW_HEIGHT - RANK_COLUMN_HEIGHT) * 0.5f, 0.0f));
+    // Rows scrolled out of the column are cut at its edges, never drawn over the header or the
+    // back button.
+    auto* clip = drag->addComponent<engine::UIClip>();
+    clip->size = glm::vec2(640.0f, RANK_COLUMN_HEIGHT);
+    clip->center = glm::vec2(0.0f, (RANK_ROW_HEIGHT - RANK_COLUMN_HEIGHT) * 0.5f);
     auto* scroll = drag->addComponent<game::BrascScrollPanel>();
     scroll->ScrollContent = items;
     scroll->ScrollType = game::BrascScrollPanel::SCROLL_STYLE::VERTICAL;
@@ -350,7 +363,7 @@ void buildRank(Node* layer) {
     UILabel* none = text(n, game::RankDlg::EMPTY_NOTE, 0.0f, 300.0f, "No scores yet", 44.0f, palette::DIM);
     none->node()->setActive(false);
 
-    textButton<game::RankDlg>(n, "backBtn", 0.0f, -500.0f, 320.0f, 100.0f, palette::BLUE, "BACK", 50.0f, rank,
+    textButton<game::RankDlg>(n, "backBtn", 0.0f, RANK_BACK_Y, 320.0f, RANK_BACK_HEIGHT, palette::BLUE, "BACK", 50.0f, rank,
                               &game::RankDlg::OnClick);
     n->setActive(false);
 }

@@ -22,7 +22,7 @@ void Log::write(Level level, std::string_view msg) {
     if (g_inLog) return;  // a sink or trace that logs must not recurse
     g_inLog = true;
     if (g_sink) g_sink(level, msg);
-    if (Trace::enabled()) {
+    if (Trace::writing()) {  // log lines stay out of the replay hash: only a trace file takes them
         nlohmann::ordered_json j;
         j["level"] = level == Level::Error ? "error" : "info";
         j["msg"] = std::string(msg);

@@ -2,10 +2,13 @@
 #include "engine/input/Input.h"
 #include "engine/platform/Screen.h"
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <cstring>
+#include <filesystem>
 #include <sstream>
 
 namespace engine {
@@ -204,14 +207,29 @@ std::optional<Script> Script::parse(const std::string& text, const std::string& 
 }
 
 std::optional<Script> Script::load(const std::string& path, std::string& error) {
-    std::ifstream f(path, std::ios::binary);
-    if (!f) {
-        error = path + ": cannot be read";
+    // A folder opens like a file on Linux and a failing disk opens fine too: only reading tells,
+    // so every read is checked rather than taking what came back as the whole script.
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        error = path + ": is a folder, not a script file";
         return std::nullopt;
     }
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return parse(ss.str(), path, error);
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) {
+        error = path + ": cannot be read (" + std::strerror(errno) + ")";
+        return std::nullopt;
+    }
+    std::string text;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+    const int readError = std::ferror(f) ? errno : 0;
+    std::fclose(f);
+    if (readError) {
+        error = path + ": cannot be read (" + std::strerror(readError) + ")";
+        return std::nullopt;
+    }
+    return parse(text, path, error);
 }
 
 glm::vec2 Script::toPixels(double fx, double fy) {

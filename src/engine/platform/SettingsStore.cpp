@@ -22,6 +22,30 @@ bool pathExists(const std::string& p) {
     return fs::exists(fs::symlink_status(p, ec));
 }
 
+// A whole decimal number, with spaces around it and a sign allowed; none for anything else.
+// Beyond the 64-bit range it is held at the nearest end.
+std::optional<int64_t> wholeNumber(const std::string& text) {
+    size_t a = 0, b = text.size();
+    while (a < b && (text[a] == ' ' || text[a] == '\t')) ++a;
+    while (b > a && (text[b - 1] == ' ' || text[b - 1] == '\t')) --b;
+    const bool negative = a < b && text[a] == '-';
+    if (a < b && (text[a] == '-' || text[a] == '+')) ++a;
+    if (a == b) return std::nullopt;
+    int64_t v = 0;
+    for (size_t i = a; i < b; ++i) {
+        if (text[i] < '0' || text[i] > '9') return std::nullopt;
+        const int d = text[i] - '0';
+        if (v > (INT64_MAX - d) / 10) {
+            v = INT64_MAX;
+            for (size_t k = i; k < b; ++k)
+                if (text[k] < '0' || text[k] > '9') return std::nullopt;
+            return negative ? INT64_MIN : INT64_MAX;
+        }
+        v = v * 10 + d;
+    }
+    return negative ? -v : v;
+}
+
 // Runs a one-row query; false on error (rc and message filled in).
 bool queryRow(sqlite3* db, const char* sql, sqlite3_stmt** out, int& rc) {
     rc = sqlite3_prepare_v2(db, sql, -1, out, nullptr);
@@ -270,11 +294,19 @@ void SettingsStore::shutdown() {
 int SettingsStore::getInt(std::string_view key, int defaultValue) const {
     const auto it = m_values.find(key);
     if (it == m_values.end() || it->second.deleted) return defaultValue;
-    const int64_t* v = std::get_if<int64_t>(&it->second.value);
-    if (!v) return defaultValue;
-    if (*v > INT_MAX) return INT_MAX;
-    if (*v < INT_MIN) return INT_MIN;
-    return static_cast<int>(*v);
+    int64_t v = 0;
+    if (const int64_t* i = std::get_if<int64_t>(&it->second.value)) {
+        v = *i;
+    } else {
+        // A number written as text (another tool, an older file, a hand edit) is still the
+        // number: reading it as the default would lose it at the next save.
+        const std::optional<int64_t> n = wholeNumber(std::get<std::string>(it->second.value));
+        if (!n) return defaultValue;
+        v = *n;
+    }
+    if (v > INT_MAX) return INT_MAX;
+    if (v < INT_MIN) return INT_MIN;
+    return static_cast<int>(v);
 }
 
 std::string SettingsStore::getString(std::string_view key, const std::string& defaultValue) const {
@@ -299,6 +331,11 @@ void SettingsStore::markDirty(Entry& e) {
     if (e.dirty) return;
     e.dirty = true;
     ++m_dirty;
+}
+
+bool SettingsStore::holdsText(std::string_view key) const {
+    const auto it = m_values.find(key);
+    return it != m_values.end() && !it->second.deleted && std::holds_alternative<std::string>(it->second.value);
 }
 
 void SettingsStore::setInt(std::string_view key, int value) {

@@ -57,10 +57,14 @@ public:
     // Orderly quit: saves the process-wide store and closes it (the next use opens it again).
     static void shutdown();
 
-    // A key holding the other kind reads as the default.
+    // An integer beyond int's range reads as the nearest end. A text that is a whole decimal
+    // number (spaces around it and a sign allowed) reads as that number; any other text reads
+    // as the default.
     int getInt(std::string_view key, int defaultValue = 0) const;
+    // A key holding an integer reads as the default.
     std::string getString(std::string_view key, const std::string& defaultValue = {}) const;
     bool hasKey(std::string_view key) const;
+    bool holdsText(std::string_view key) const;  // the key exists and holds a text
 
     void setInt(std::string_view key, int value);
     void setString(std::string_view key, std::string_view value);

@@ -109,11 +109,7 @@ bool SceneManager::loadSceneNow(const std::string& name, Mode mode) {
     Scene* scene = r.scenes.back().get();
     Scene* previous = r.active;
     r.active = scene;
-    if (Trace::enabled()) {
-        nlohmann::ordered_json j;
-        j["name"] = name;
-        Trace::event("scene", j);
-    }
+    if (Trace::enabled()) TraceLine("scene").str("name", name).end();
     Log::info("load scene " + name);
     World::beginBuild();
     World::guardCall(nullptr, "scene " + name, [&] { it->second(); });

@@ -12,6 +12,7 @@ std::vector<UIDrawCommand> g_frame;  // reused every frame
 void UIDraw::paint(const std::vector<UIDrawCommand>& cmds) {
     for (const UIDrawCommand& c : cmds) {
         const Rect2D r{c.pos.x, c.pos.y, c.size.x, c.size.y};
+        if (c.clipped) Canvas2D::pushClip(Rect2D{c.clipPos.x, c.clipPos.y, c.clipSize.x, c.clipSize.y});
         switch (c.kind) {
             case UIDrawCommand::Kind::Box:
                 if (c.radius > 0.5f) Canvas2D::drawRoundedRect(r, c.radius, c.color);
@@ -51,6 +52,7 @@ void UIDraw::paint(const std::vector<UIDrawCommand>& cmds) {
                 break;
             }
         }
+        if (c.clipped) Canvas2D::popClip();
     }
 }
 

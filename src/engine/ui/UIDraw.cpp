@@ -8,23 +8,67 @@ namespace engine {
 
 namespace {
 
+// The pixel rectangle the widgets of a subtree are cut to (none: `on` false).
+struct Clip {
+    bool on = false;
+    glm::vec2 pos{0.0f}, size{0.0f};
+};
+
 struct Entry {
     const UIWidget* widget;
     int panelDepth;
     size_t order;
+    Clip clip;
 };
 
-void gatherWidgets(const Node* n, std::vector<Entry>& out, size_t& order) {
+Clip intersect(const Clip& outer, const glm::vec2& pos, const glm::vec2& size) {
+    if (!outer.on) return Clip{true, pos, size};
+    const glm::vec2 lo = glm::max(outer.pos, pos);
+    const glm::vec2 hi = glm::min(outer.pos + outer.size, pos + size);
+    return Clip{true, lo, glm::max(hi - lo, glm::vec2(0.0f))};
+}
+
+void gatherWidgets(const Node* n, std::vector<Entry>& out, size_t& order, Clip clip) {
     if (!n->activeInHierarchy() || n->pendingDestroy()) return;
+    if (const UIClip* c = n->getComponent<UIClip>(); c && c->enabled() && c->size.x > 0.0f && c->size.y > 0.0f) {
+        glm::vec2 pos, size;
+        c->pixelRect(pos, size);
+        clip = intersect(clip, pos, size);
+    }
     for (size_t i = 0; i < n->componentCount(); ++i) {
         const Component* c = n->componentAt(i);
         if (!c->enabled()) continue;
         if (const auto* w = dynamic_cast<const UIWidget*>(c)) {
             const UIPanel* p = UIPanel::of(n);
-            out.push_back({w, p ? p->depth : 0, order++});
+            out.push_back({w, p ? p->depth : 0, order++, clip});
         }
     }
-    for (size_t i = 0; i < n->childCount(); ++i) gatherWidgets(n->child(i), out, order);
+    for (size_t i = 0; i < n->childCount(); ++i) gatherWidgets(n->child(i), out, order, clip);
+}
+
+// Marks the commands added since `first` as clipped; drops those wholly outside the clip.
+void applyClip(const Clip& clip, std::vector<UIDrawCommand>& out, size_t first) {
+    if (!clip.on) return;
+    size_t kept = first;
+    for (size_t i = first; i < out.size(); ++i) {
+        UIDrawCommand& c = out[i];
+        glm::vec2 lo = c.pos, hi = c.pos + c.size;
+        if (c.kind == UIDrawCommand::Kind::Text) {
+            // A label's text may run out of its box sideways (a box of no width): only its
+            // height tells that it is outside; the scissor cuts the rest.
+            lo.x = -1e9f;
+            hi.x = 1e9f;
+        }
+        const bool outside = hi.x <= clip.pos.x || lo.x >= clip.pos.x + clip.size.x || hi.y <= clip.pos.y ||
+                             lo.y >= clip.pos.y + clip.size.y || clip.size.x <= 0.0f || clip.size.y <= 0.0f;
+        if (outside) continue;
+        c.clipped = true;
+        c.clipPos = clip.pos;
+        c.clipSize = clip.size;
+        if (kept != i) out[kept] = std::move(c);
+        ++kept;
+    }
+    out.resize(kept);
 }
 
 // UI rectangle (y up) to a pixel rectangle (top-left, y down).
@@ -138,7 +182,7 @@ void UIDraw::collectTree(const Node* root, std::vector<UIDrawCommand>& out) {
     static std::vector<Entry> entries;  // reused: no allocation in a steady frame
     entries.clear();
     size_t order = 0;
-    gatherWidgets(root, entries, order);
+    gatherWidgets(root, entries, order, Clip{});
     // The tree order breaks every tie, so a plain sort gives one order.
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
         if (a.panelDepth != b.panelDepth) return a.panelDepth < b.panelDepth;
@@ -148,8 +192,10 @@ void UIDraw::collectTree(const Node* root, std::vector<UIDrawCommand>& out) {
     for (const Entry& e : entries) {
         const float alpha = e.widget->finalAlpha();
         if (alpha <= 0.001f) continue;
+        const size_t first = out.size();
         if (const auto* s = dynamic_cast<const UISprite*>(e.widget)) emitSprite(s, alpha, out);
         else if (const auto* l = dynamic_cast<const UILabel*>(e.widget)) emitLabel(l, alpha, out);
+        applyClip(e.clip, out, first);
     }
 }
 

@@ -31,6 +31,9 @@ struct UIDrawCommand {
     UILabel::Effect effect = UILabel::Effect::None;
     glm::vec4 effectColor{0.0f};
     float effectPx = 0.0f;
+    // Cut to a rectangle of pixels (a UIClip above the widget).
+    bool clipped = false;
+    glm::vec2 clipPos{0.0f}, clipSize{0.0f};
 };
 
 class UIDraw {

@@ -111,4 +111,12 @@ void UIAnchor::apply() {
     if (cur.x != local.x || cur.y != local.y) n->setLocalPosition(glm::vec3(local, cur.z));
 }
 
+void UIClip::pixelRect(glm::vec2& pos, glm::vec2& pixels) const {
+    const glm::vec2 sc = glm::abs(UIRoot::uiScale(node()));
+    const glm::vec2 c = UIRoot::uiPosition(node()) + center * sc;
+    const glm::vec2 half = size * sc * 0.5f;
+    pos = UIRoot::uiToScreen(glm::vec2(c.x - half.x, c.y + half.y));
+    pixels = UIRoot::uiToScreen(glm::vec2(c.x + half.x, c.y - half.y)) - pos;
+}
+
 }  // namespace engine

@@ -54,6 +54,19 @@ public:
     static float alphaOf(const Node* node);
 };
 
+// Cuts the drawing of every widget under its node to a rectangle of `size` units centred
+// `center` units from the node (both scaled with the node), so a scrolling column shows only
+// what lies inside it. Widgets wholly outside are not drawn at all; nested clips intersect. A
+// size of zero on either axis clips nothing.
+class UIClip final : public Component {
+public:
+    glm::vec2 size{0.0f};
+    glm::vec2 center{0.0f};
+
+    // The rectangle in window pixels (top-left corner and size) for the current screen.
+    void pixelRect(glm::vec2& pos, glm::vec2& pixels) const;
+};
+
 // Keeps its node at a side or corner of the visible area, plus an offset in units. With Center
 // it keeps the node at the centre of the screen.
 class UIAnchor final : public Component {

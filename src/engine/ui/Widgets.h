@@ -171,7 +171,6 @@ private:
     enum class Look { Normal, Pressed, Disabled };
     void applyLook(Look look);
     bool m_pressed = false;
-    bool m_captured = false;
     Look m_look = Look::Normal;
     glm::vec4 m_normalColor{1.0f};
     glm::vec3 m_normalScale{1.0f};

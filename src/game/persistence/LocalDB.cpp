@@ -3,6 +3,7 @@
 #include "engine/platform/SettingsStore.h"
 #include "game/world/Global.h"
 #include <algorithm>
+#include <climits>
 
 namespace game {
 namespace {
@@ -13,6 +14,16 @@ void LocalDB::Init() {
     if (_hasInit) return;
     _hasInit = true;
     rankList();
+    // A number saved as text (another tool or a hand edit) still counts; say so once.
+    for (const char* key : {SOUND_OFF, GOLD, UNLOCK_CAR, SELECT_CAR, FIRST_OPEN}) {
+        if (!store().holdsText(key)) continue;
+        const std::string text = store().getString(key);
+        const int asNumber = store().getInt(key, INT_MIN);
+        engine::Log::error("the saved " + std::string(key) + " holds the text \"" + text.substr(0, 40) + "\"; " +
+                           (asNumber != INT_MIN || store().getInt(key, 0) == INT_MIN
+                                ? "read as the number " + std::to_string(asNumber)
+                                : std::string("it counts as unset")));
+    }
     setSoundOff(soundOff());
     const int savedGold = store().getInt(GOLD, 0);
     if (savedGold != std::clamp(savedGold, 0, GOLD_LIMIT))
@@ -34,7 +45,7 @@ const std::vector<RankObj>& LocalDB::rankList() {
         std::string error;
         if (!text.empty() && !RankObj::listFromJson(text, *_rankList, error)) {
             engine::Log::error("the saved rank list is damaged (" + error + "); kept the " +
-                               std::to_string(_rankList->size()) + " entries read before the fault");
+                               std::to_string(_rankList->size()) + " good entries");
         }
     }
     return *_rankList;
@@ -51,6 +62,13 @@ void LocalDB::addScore(const std::string& pname, int score) {
     const std::string text = RankObj::listToJson(list);
     store().setString(RANK_LIST, text);
     engine::Log::info(text);
+}
+
+void LocalDB::replaceScore(const RankObj& previous, const std::string& pname, int score) {
+    rankList();
+    std::vector<RankObj>& list = *_rankList;
+    if (const auto it = std::find(list.begin(), list.end(), previous); it != list.end()) list.erase(it);
+    addScore(pname, score);
 }
 
 bool LocalDB::soundOff() { return intToBool(store().getInt(SOUND_OFF, 0)); }

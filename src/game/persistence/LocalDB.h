@@ -28,6 +28,9 @@ public:
     static const std::vector<RankObj>& rankList();
     // Adds an entry, keeps the best MAX_RANK_SIZE, and stores the list.
     static void addScore(const std::string& pname, int score);
+    // The same for an entry that replaces one added before (the same race entered again with
+    // another name, or a higher score after a revival): one entry equal to `previous` goes first.
+    static void replaceScore(const RankObj& previous, const std::string& pname, int score);
 
     static bool soundOff();
     static void setSoundOff(bool value);

@@ -69,6 +69,7 @@ public:
     explicit RankListReader(std::vector<RankObj>& out) : m_out(out) {}
     std::string error;
     bool finished = false;
+    int skipped = 0;  // malformed elements left out
 
     bool null() override { return scalar(Kind::Other); }
     bool boolean(bool) override { return scalar(Kind::Other); }
@@ -84,7 +85,7 @@ public:
 
     bool start_object(std::size_t) override {
         if (m_depth == 0) return fail("the text is not a JSON array");
-        if (m_depth == 1) { m_hasName = m_hasScore = false; m_key.clear(); }
+        if (m_depth == 1) { m_hasName = m_hasScore = false; m_key.clear(); m_inObject = true; }
         if (m_depth == 2) member(Kind::Other);
         ++m_depth;
         return true;
@@ -96,20 +97,22 @@ public:
     bool end_object() override {
         --m_depth;
         if (m_depth == 1) {
-            if (!m_hasName || !m_hasScore) return badElement();
-            m_out.emplace_back(std::move(m_name), m_score);
+            m_inObject = false;
+            if (m_hasName && m_hasScore) m_out.emplace_back(std::move(m_name), m_score);
+            else badElement();
             ++m_index;
         }
         return true;
     }
     bool start_array(std::size_t) override {
-        if (m_depth == 1) return badElement();
+        if (m_depth == 1) badElement();
         if (m_depth == 2) member(Kind::Other);
         ++m_depth;
         return true;
     }
     bool end_array() override {
         if (--m_depth == 0) finished = true;
+        if (m_depth == 1 && !m_inObject) ++m_index;  // an array in the place of an element
         return true;
     }
     bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception&) override {
@@ -122,11 +125,15 @@ private:
 
     bool scalar(Kind kind, int i = 0, string_t* s = nullptr) {
         if (m_depth == 0) return fail("the text is not a JSON array");
-        if (m_depth == 1) return badElement();
+        if (m_depth == 1) {
+            badElement();
+            ++m_index;
+        }
         if (m_depth == 2) member(kind, i, s);
         return true;
     }
     void member(Kind kind, int i = 0, string_t* s = nullptr) {
+        if (!m_inObject) return;
         if (m_key == "name") {
             m_hasName = kind == Kind::String;
             if (m_hasName) m_name = std::move(*s);
@@ -135,13 +142,19 @@ private:
             m_score = i;
         }
     }
-    bool badElement() {
-        return fail("element " + std::to_string(m_index) +
-                    " is not an object with a string \"name\" and an integer \"score\"");
+    // A malformed element is left out and the reading goes on with the next one.
+    void badElement() {
+        if (++skipped == 1)
+            note("element " + std::to_string(m_index) +
+                 " is not an object with a string \"name\" and an integer \"score\"");
     }
     bool fail(std::string why) {
-        if (error.empty()) error = std::move(why);
+        note(std::move(why));
         return false;
+    }
+    void note(std::string why) {
+        if (!error.empty()) error += "; ";
+        error += why;
     }
 
     std::vector<RankObj>& m_out;
@@ -152,7 +165,28 @@ private:
     int m_score = 0;
     bool m_hasName = false;
     bool m_hasScore = false;
+    bool m_inObject = false;  // within an element that is an object
 };
+
+// The text with every byte that starts no valid UTF-8 sequence replaced by U+FFFD, so that one
+// damaged byte in a name costs that character rather than the list after it; the count of
+// bytes replaced goes to `replaced`.
+std::string repairUtf8(std::string_view text, int& replaced) {
+    replaced = 0;
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        const size_t start = i;
+        const char32_t c = nextCodePoint(text, i);
+        if (c == 0xFFFD && i - start == 1) {
+            out += "\xEF\xBF\xBD";
+            ++replaced;
+        } else {
+            out.append(text.substr(start, i - start));
+        }
+    }
+    return out;
+}
 
 }  // namespace
 
@@ -172,15 +206,21 @@ std::string RankObj::listToJson(const std::vector<RankObj>& list) {
 
 bool RankObj::listFromJson(std::string_view text, std::vector<RankObj>& out, std::string& error) {
     RankListReader reader(out);
+    int replaced = 0;
+    const std::string repaired = repairUtf8(text, replaced);
     bool ok = false;
     try {
-        ok = nlohmann::json::sax_parse(text, &reader);
+        ok = nlohmann::json::sax_parse(repaired, &reader);
     } catch (const std::exception& e) {
         reader.error = std::string("unreadable text: ") + e.what();
         ok = false;
     }
-    if (ok && reader.finished) return true;
-    error = reader.error.empty() ? "the text is not a JSON array" : reader.error;
+    std::string why;
+    if (replaced) why = std::to_string(replaced) + " bytes that are not UTF-8 read as U+FFFD";
+    if (!reader.error.empty()) why += (why.empty() ? "" : "; ") + reader.error;
+    else if (!ok || !reader.finished) why += (why.empty() ? "" : "; ") + std::string("the text is not a JSON array");
+    if (why.empty()) return true;
+    error = why;
     return false;
 }
 

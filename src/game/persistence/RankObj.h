@@ -26,9 +26,10 @@ public:
     // The list as stored text. Names are UTF-8; a byte that is not valid UTF-8 is written
     // as U+FFFD.
     static std::string listToJson(const std::vector<RankObj>& list);
-    // Appends to `out` every element of a JSON array of objects with a string "name" and an
-    // integer "score", in order, up to the first element or text that is not such; then stops,
-    // fills `error` and returns false. Never throws, whatever the text.
+    // Appends to `out` every element of a JSON array that is an object with a string "name" and
+    // an integer "score", in order. Elements that are not such are left out, bytes that are not
+    // UTF-8 read as U+FFFD, and text that breaks off or is not JSON ends the reading there; any
+    // of these fills `error` and returns false. Never throws, whatever the text.
     static bool listFromJson(std::string_view text, std::vector<RankObj>& out, std::string& error);
 
 private:

@@ -101,11 +101,7 @@ void Game::setState(int v) {
             break;
     }
     _curState = v;
-    if (engine::Trace::enabled()) {
-        nlohmann::ordered_json j;
-        j["to"] = v;
-        engine::Trace::event("state", j);
-    }
+    if (engine::Trace::enabled()) engine::TraceLine("state").num("to", v).end();
 }
 
 int Game::carLife() const {
@@ -147,11 +143,7 @@ glm::vec3 Game::moveAcc() {
 void Game::setCurSpeedState(SPEED_STATE v) {
     if (v == _curSpeedState) return;
     _curSpeedState = v;
-    if (engine::Trace::enabled()) {
-        nlohmann::ordered_json j;
-        j["to"] = static_cast<int>(v);
-        engine::Trace::event("speedState", j);
-    }
+    if (engine::Trace::enabled()) engine::TraceLine("speedState").num("to", static_cast<int>(v)).end();
     if (v == SPEED_STATE::SPEED_UP)
         send(Notifications::PLAY_MUSIC, Global::AU_GAME::run);
     else
@@ -391,16 +383,16 @@ void Game::traceRace() {
     if (second == lastTracedSecond) return;
     lastTracedSecond = second;
     if (second == 0 || !engine::Trace::enabled()) return;
-    nlohmann::ordered_json j;
-    j["time"] = ms;
-    j["speed"] = traceNumber(_moveSpeed.z);
-    j["base"] = traceNumber(baseCarSpeed.z);
-    j["score"] = hud ? hud->score() : 0;
-    j["distance"] = traceNumber(Global::m_distance);
-    j["gold"] = hud ? hud->gold() : 0;
-    j["life"] = hud ? hud->life() : 0;
-    j["cars"] = Car::activeCars.size();
-    engine::Trace::event("race", j);
+    engine::TraceLine("race")
+        .num("time", ms)
+        .num("speed", traceNumber(_moveSpeed.z))
+        .num("base", traceNumber(baseCarSpeed.z))
+        .num("score", hud ? hud->score() : 0)
+        .num("distance", traceNumber(Global::m_distance))
+        .num("gold", hud ? hud->gold() : 0)
+        .num("life", hud ? hud->life() : 0)
+        .num("cars", Car::activeCars.size())
+        .end();
 }
 
 // ---- Race flow ---------------------------------------------------------------------------------
@@ -441,6 +433,7 @@ void Game::FirstStart() {
 }
 
 void Game::InitGame() {
+    ++raceNumber;
     baseCarSpeed = Global::START_CAR_SPEED;
     cameraMove = glm::vec3(0.0f);
     crashCount = 0;

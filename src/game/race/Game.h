@@ -90,6 +90,9 @@ public:
     std::vector<engine::Ref<SpeedItem>> speedItems;
     float gameTime = 0.0f;
     bool forceSpeed = false;
+    // Counts the races this controller has set up (a restart is a new race, a revival is not),
+    // so that what belongs to one race can tell it from the next.
+    int raceNumber = 0;
     // Gold collected in a running race is saved at most once a GOLD_SAVE_INTERVAL (game time),
     // in the frame step, never in the physics step, and only when it changed.
     static constexpr float GOLD_SAVE_INTERVAL = 1.0f;

@@ -57,12 +57,12 @@ public:
     POSITION_STYLE ItemPositionStyle = POSITION_STYLE::VERTICAL;
     bool RepositionNow = false;
 
-    glm::vec2 ItemSize() const { return _ItemSize; }
-    void setItemSize(const glm::vec2& size);
+    glm::vec2 ItemSize() const override { return _ItemSize; }
+    void setItemSize(const glm::vec2& size) override;
     // The last item of the chain (none before the first layout or with no children).
-    BrascMoveItem* MoveItem() const { return _MoveItem; }
+    BrascMoveItem* MoveItem() const override { return _MoveItem; }
 
-    void Reposition();
+    void Reposition() override;
 
     void start() override { RepositionNow = true; }
     void update() override {

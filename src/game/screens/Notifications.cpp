@@ -40,13 +40,13 @@ struct DepthGuard {
     }
 };
 
-nlohmann::ordered_json traceBody(const NotificationBody& b) {
-    if (b.isInt()) return b.asInt();
-    if (b.isFloat()) return b.asFloat();
-    if (b.isBool()) return b.asBool();
-    if (b.isString()) return b.asString();
-    if (engine::Node* n = b.asNode()) return n->name();
-    return nullptr;
+void traceBody(engine::TraceLine& line, const NotificationBody& b) {
+    if (b.isInt()) line.num("body", b.asInt());
+    else if (b.isFloat()) line.num("body", static_cast<double>(b.asFloat()));
+    else if (b.isBool()) line.boolean("body", b.asBool());
+    else if (b.isString()) line.str("body", b.asString());
+    else if (engine::Node* n = b.asNode()) line.str("body", n->name());
+    else line.null("body");
 }
 } // namespace
 
@@ -180,11 +180,10 @@ std::shared_ptr<Mediator> NotificationHub::retrieveMediator(int mediatorName) co
 
 void NotificationHub::sendNotification(int id, NotificationBody body) {
     if (engine::Trace::enabled()) {
-        nlohmann::ordered_json fields;
-        fields["id"] = id;
-        fields["name"] = Notifications::name(id);
-        fields["body"] = traceBody(body);
-        engine::Trace::event("notify", fields);
+        engine::TraceLine line("notify");
+        line.num("id", id).str("name", Notifications::name(id));
+        traceBody(line, body);
+        line.end();
     }
 
     DepthGuard snapshot(t_snapshots);

@@ -5,6 +5,7 @@
 #include "engine/tween/Tween.h"
 #include "engine/ui/UIRoot.h"
 #include "game/persistence/LocalDB.h"
+#include "game/race/Game.h"
 #include "game/screens/GameUI.h"
 #include "game/screens/MainMenu.h"
 #include "game/screens/Notifications.h"
@@ -164,7 +165,15 @@ void OverDlg::Commit() {
     if (name != SubmitScore::PLACEHOLDER) engine::SettingsStore::instance().setString(SubmitScore::PLAY_NAME, name);
     if (name == SubmitScore::PLACEHOLDER || name.empty()) name = Global::DEFAULT_PLAYER_NAME;
     GameUI* ui = GameUI::Instance();
-    LocalDB::addScore(name, ui ? ui->score() : 0);
+    const int score = ui ? ui->score() : 0;
+    Game* g = Game::Instance();
+    const int race = g ? g->raceNumber : 0;
+    if (submitted && submittedRace == race)
+        LocalDB::replaceScore(*submitted, name, score);
+    else
+        LocalDB::addScore(name, score);
+    submitted = RankObj(name, score);
+    submittedRace = race;
     LocalDB::save();  // the entry is on disk before the player does anything else
 }
 

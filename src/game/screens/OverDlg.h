@@ -11,7 +11,9 @@
 #include "game/screens/BasePopupUI.h"
 #include "game/screens/HighScore.h"
 #include "game/screens/SubmitScore.h"
+#include "game/persistence/RankObj.h"
 #include <memory>
+#include <optional>
 
 namespace game {
 
@@ -26,6 +28,11 @@ public:
     std::unique_ptr<HighScore> high;            // its child "HighScore"
     std::unique_ptr<SubmitScore> submit;        // its child "SubmitScore"
     int lastRunScore = 0;                       // the HUD's score at the previous Show
+    // The rank-list entry this dialog put in, and the race it was for: entering the same race
+    // again (Yes pressed twice, a new name, a higher score after a revival) replaces that entry
+    // rather than adding the race a second time.
+    std::optional<RankObj> submitted;
+    int submittedRace = 0;
 
     void Show() override;
     void Hide() override;

@@ -71,22 +71,36 @@ void admobdemo::InitALLData() {
     }
     std::stringstream text;
     text << in.rdbuf();
-    const nlohmann::json config = nlohmann::json::parse(text.str(), nullptr, false);
-    if (config.is_discarded() || !config.is_object()) {
-        engine::Log::error("ads: the ad configuration " + path + " is not a JSON object; ads stay idle");
+    AdIds ids{Banner_ID, AD_ID, Video_ID};
+    std::string error;
+    const bool complete = ParseConfig(text.str(), ids, error);
+    Banner_ID = ids.banner;
+    AD_ID = ids.interstitial;
+    Video_ID = ids.video;
+    if (!complete) {
+        engine::Log::error("ads: the ad configuration " + path + " " + error + "; ads stay idle");
         return;
     }
+    StartAD();
+}
+
+bool admobdemo::ParseConfig(std::string_view text, AdIds& out, std::string& error) {
+    const nlohmann::json config = nlohmann::json::parse(text, nullptr, false);
+    if (config.is_discarded() || !config.is_object()) {
+        error = "is not a JSON object";
+        return false;
+    }
     const std::pair<const char*, std::string*> ids[] = {
-        {KEY_BANNER, &Banner_ID}, {KEY_INTERSTITIAL, &AD_ID}, {KEY_VIDEO, &Video_ID}};
+        {KEY_BANNER, &out.banner}, {KEY_INTERSTITIAL, &out.interstitial}, {KEY_VIDEO, &out.video}};
     for (const auto& [key, id] : ids) {
         auto it = config.find(key);
         if (it == config.end()) {
-            engine::Log::error(std::string("ads: the ad configuration has no \"") + key + "\"; ads stay idle");
-            return;
+            error = std::string("has no \"") + key + "\"";
+            return false;
         }
         *id = it->is_string() ? it->get<std::string>() : it->dump();
     }
-    StartAD();
+    return true;
 }
 
 void admobdemo::StartAD() {

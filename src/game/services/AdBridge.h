@@ -14,6 +14,7 @@
 #include "engine/scene/Component.h"
 #include "engine/scene/Object.h"
 #include <string>
+#include <string_view>
 
 namespace game {
 
@@ -55,6 +56,14 @@ public:
 
     // Loads the configuration file and, when it holds the three ids, starts the plugin.
     void InitALLData();
+    struct AdIds {
+        std::string banner, interstitial, video;
+    };
+    // Reads the three ids from the configuration's text, in the order banner, interstitial,
+    // video, each into `out` as it is found (a value that is not a text as its JSON text):
+    // false, with what is wrong in `error` ("is not a JSON object", "has no ..."), when it is
+    // not an object or stops at a missing id.
+    static bool ParseConfig(std::string_view text, AdIds& out, std::string& error);
     void StartAD();
     static void LoadAD();
     static void loadads();

@@ -65,7 +65,7 @@ TEST_F(Cars, DodgeRuleForCarsInTheSameLane) {
         car(glm::vec3(c.x + c.xOffset, 0, 100 + c.gap));
         EXPECT_EQ(behind->CheckDodge(), c.dodges);
         EXPECT_EQ(behind->state(), c.state);
-        if (c.dodges) EXPECT_EQ(behind->turnIdx, c.turnIdx);
+        if (c.dodges) { EXPECT_EQ(behind->turnIdx, c.turnIdx); }
         owned.clear();
     }
 }
