@@ -126,14 +126,21 @@ void BM_RaceFrame(benchmark::State& state) {
     const uint64_t allocs0 = bench::allocationCount();
     const uint64_t threadAllocs0 = bench::threadAllocationCount();
     long framesAllocating = 0;
+    // Frames that saved the gold collected (at most one a second) apart from the others.
+    std::vector<double> saveUs, otherUs;
+    saveUs.reserve(static_cast<size_t>(kMeasuredFrames) / 20 + 16);
+    otherUs.reserve(static_cast<size_t>(kMeasuredFrames) + 16);
+    const engine::SettingsStore& store = engine::SettingsStore::instance();
     for (auto _ : state) {
         const uint64_t a0 = bench::allocationCount();
+        const uint64_t saves0 = store.commits();
         const auto t0 = std::chrono::steady_clock::now();
         if (record) rec.frame();
         else engine::Engine::runFrame(kFrame);
         const auto t1 = std::chrono::steady_clock::now();
         framesAllocating += bench::allocationCount() != a0 ? 1 : 0;
         us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+        (store.commits() != saves0 ? saveUs : otherUs).push_back(us.back());
         const size_t cars = game::Car::activeCars.size();
         carSum += static_cast<long>(cars);
         carMax = std::max(carMax, cars);
@@ -164,6 +171,16 @@ void BM_RaceFrame(benchmark::State& state) {
                 state.counters["allocs_per_frame"].value, static_cast<unsigned long long>(allocs), frames,
                 framesAllocating, state.counters["cars_mean"].value, carMax,
                 100.0 * state.counters["police_share"].value);
+    std::sort(saveUs.begin(), saveUs.end());
+    std::sort(otherUs.begin(), otherUs.end());
+    state.counters["save_frames"] = static_cast<double>(saveUs.size());
+    state.counters["save_frame_us_median"] = saveUs.empty() ? 0.0 : saveUs[saveUs.size() / 2];
+    state.counters["save_frame_us_max"] = saveUs.empty() ? 0.0 : saveUs.back();
+    state.counters["other_us_p99"] =
+        otherUs.empty() ? 0.0 : otherUs[std::min(otherUs.size() - 1, otherUs.size() * 99 / 100)];
+    std::printf("frames that saved the gold: %zu, median %.0f us, max %.0f us; the other frames: p99 %.2f us\n",
+                saveUs.size(), state.counters["save_frame_us_median"].value, state.counters["save_frame_us_max"].value,
+                state.counters["other_us_p99"].value);
     if (!stillRunning) state.SkipWithError("the race left the running state while measured");
     endRace(run);
 }

@@ -374,6 +374,9 @@ int run(const Options& o) {
         recorder.frameStart(frame, ticks);
         engine::Engine::runFrame(engine::FrameClock::seconds(ticks));
         ++frames;
+        // The trace on disk is whole up to the frame just run, so a run killed from outside
+        // leaves a trace that tells how far it got.
+        engine::Trace::flush();
         recorder.frameEnd(frame);
         sawRace = sawRace || game::Game::Instance() != nullptr;
         if (replay) {

@@ -2,6 +2,7 @@
 // that the race is started with.
 #include "menu/MenuFixture.h"
 #include "engine/platform/SettingsStore.h"
+#include "engine/ui/UI.h"
 #include "game/screens/NotEnoughGoldDlg.h"
 
 using game::LocalDB;
@@ -153,5 +154,50 @@ TEST_F(CarSelect, NotEnoughGoldBlocksTheCarScreenAndItsVideoPaysOnlyWhenWatched)
     EXPECT_EQ(selectCar()->curCarIdx, 2);
     EXPECT_FALSE(shown("SelectCarDlg/FreeBtn"));
 }
+
+}  // namespace
+
+namespace {
+
+// Every car, owned and for sale: the race button stands alone in the middle of the bar while
+// the buy button is hidden, beside it otherwise (the two apart, both on screen), and buying the
+// car on show brings it to the middle, where a tap starts the race.
+class RaceButtonPlace : public CarSelect, public ::testing::WithParamInterface<std::tuple<int, bool>> {};
+
+TEST_P(RaceButtonPlace, AloneInTheMiddleWhenTheCarIsOwned) {
+    const auto [car, owned] = GetParam();
+    auto rectOf = [](const char* path) {
+        engine::Node* n = baseLayer()->find(path);
+        const auto* s = n ? n->getComponent<engine::UISprite>() : nullptr;
+        return s ? s->uiRect() : engine::UIRect{};
+    };
+    const float halfWidth = engine::UIRoot::visibleHalfSize().x;
+    saved(60000, static_cast<uint8_t>(owned ? 0b1111 : 0b0001));
+    openAt(car);
+    ASSERT_EQ(selectCar()->curCarIdx, car);
+    const bool forSale = car != 0 && !owned;
+    ASSERT_EQ(selectCar()->buy->activeSelf(), forSale);
+    const engine::UIRect race = rectOf("SelectCarDlg/BottomBar/playBtn");
+    ASSERT_GT(race.size().x, 0.0f);
+    EXPECT_GT(race.min.x, -halfWidth);
+    EXPECT_LT(race.max.x, halfWidth);
+    if (forSale) {
+        const engine::UIRect buy = rectOf("SelectCarDlg/BottomBar/buyBtn");
+        EXPECT_GT(buy.min.x, -halfWidth);
+        EXPECT_GE(race.min.x - buy.max.x, 20.0f) << "beside the buy button, apart from it";
+        click("buyBtn", 2);
+        ASSERT_FALSE(selectCar()->isCarLocked(car));
+    }
+    EXPECT_NEAR(rectOf("SelectCarDlg/BottomBar/playBtn").center().x, 0.0f, 0.5f) << "alone, in the middle";
+    act("tap 0.5 0.91");
+    EXPECT_EQ(notifyCount("LOAD_GAME"), 1) << "the race starts from the middle of the bar";
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryCar, RaceButtonPlace,
+                         ::testing::Combine(::testing::Range(0, game::Global::MAX_CAR_NUM), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<int, bool>>& info) {
+                             return "Car" + std::to_string(std::get<0>(info.param)) +
+                                    (std::get<1>(info.param) ? "AllOwned" : "OnlyTheFirstOwned");
+                         });
 
 }  // namespace

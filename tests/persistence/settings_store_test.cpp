@@ -6,6 +6,8 @@
 #include <csignal>
 #include <functional>
 #include <sys/wait.h>
+#include <chrono>
+#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -215,16 +217,57 @@ TEST_F(SettingsStoreTest, WithoutAUsableFolderSettingsLiveInMemory) {
     EXPECT_TRUE(store().hasUnsavedChanges());
 }
 
-TEST_F(SettingsStoreTest, RunsOnAWriteAheadLog) {
+TEST_F(SettingsStoreTest, RunsOnAWriteAheadLogSyncedAfterEachSave) {
     store().setInt("a", 1);
     ASSERT_TRUE(store().save());
     EXPECT_EQ(store().journalMode(), "wal");
+    // Each save is followed by a sync of the log to the disk, off the caller's thread.
+    for (int i = 0; i < 3; ++i) {
+        const uint64_t before = store().logSyncs();
+        store().setInt("a", 2 + i);
+        ASSERT_TRUE(store().save());
+        for (int wait = 0; wait < 2000 && store().logSyncs() == before; ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_GT(store().logSyncs(), before) << "save " << i;
+    }
+    // Once the syncs asked for are done (a request made during a sync gives one more), a save
+    // with nothing to write asks for none.
+    uint64_t settled = store().logSyncs();
+    for (int wait = 0; wait < 100; ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (store().logSyncs() == settled) break;
+        settled = store().logSyncs();
+    }
+    EXPECT_TRUE(store().save()) << "nothing to save";
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(store().logSyncs(), settled) << "no sync without a save";
     // The mode is kept in the file: bytes 18 and 19 of its header read 2 for a write-ahead log.
     SettingsStore::shutdown();
     const std::string header = readFile(settingsFile()).substr(0, 20);
     ASSERT_EQ(header.size(), 20u);
     EXPECT_EQ(header[18], 2);
     EXPECT_EQ(header[19], 2);
+    EXPECT_TRUE(errors.empty());
+}
+
+// Saves keep being appended to the log; in the pauses between them the store's thread copies
+// the log back into the file once it has grown, and the next save starts the log again.
+TEST_F(SettingsStoreTest, TheLogIsCopiedBackIntoTheFileAsItGrows) {
+    std::string text(2000, 'x');
+    for (int i = 0; i < 600; ++i) {
+        text[static_cast<size_t>(i) % text.size()] = static_cast<char>('a' + i % 26);
+        store().setString("list", text);
+        const uint64_t syncs = store().logSyncs();
+        ASSERT_TRUE(store().save());
+        // A pause every tenth save, as between a game's saves: the thread gets done.
+        for (int wait = 0; i % 10 == 9 && wait < 2000 && store().logSyncs() <= syncs; ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_GT(store().logCheckpoints(), 0u);
+    // 600 saves of three pages each make a log of 7 MB when it is never started again.
+    EXPECT_LT(fs::file_size(settingsFile() + "-wal"), 3u * 1024u * 1024u);
+    restart();
+    EXPECT_EQ(store().getString("list"), text);
     EXPECT_TRUE(errors.empty());
 }
 

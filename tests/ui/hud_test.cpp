@@ -5,6 +5,7 @@
 #include "content/ui/HudContent.h"
 #include "content/ui/UIBuild.h"
 #include "engine/input/Input.h"
+#include "engine/platform/Screen.h"
 #include "engine/tween/Tween.h"
 #include "engine/ui/UI.h"
 #include "game/screens/GameUI.h"
@@ -227,6 +228,40 @@ TEST_F(Hud, NoticesAndEffectsShowAndHide) {
     EXPECT_EQ(hud->timeStr(), "00:00:00");
     frames(4);  // the speed figure runs up to the base speed in a tenth of a second
     EXPECT_FLOAT_EQ(hud->speed(), Global::START_CAR_SPEED.z);
+}
+
+// The crash and road-side tints lie on the screen's four edges (the bottom one on the top of
+// the ad banner's strip) on a phone, with the banner, and in a wide or a tall window; the red of
+// the crash never stops short of the side edges in a hard line.
+TEST_F(Hud, TheCrashTintsReachEveryEdgeOfTheScreen) {
+    struct Case {
+        int w, h, banner;  // pixels
+    };
+    const Case cases[] = {{540, 960, 0}, {540, 960, 75}, {1280, 720, 0}, {540, 1200, 75}, {720, 1280, 110}};
+    frames(1);
+    GameUI* hud = ui();
+    hud->showDieEffect();
+    hud->ShowBlood(0.5f);
+    for (const Case& c : cases) {
+        engine::Screen::setSize(c.w, c.h);
+        engine::Screen::setReservedBottom(c.banner);
+        frames(1);
+        std::vector<engine::UIDrawCommand> cmds;
+        engine::UIDraw::collect(cmds);
+        for (const char* name : {"DieEffect", "HitRoadSide"}) {
+            const engine::Node* n = child(name);
+            const auto it = std::find_if(cmds.begin(), cmds.end(), [&](const engine::UIDrawCommand& d) { return d.node == n; });
+            ASSERT_NE(it, cmds.end()) << name << " of " << cmds.size() << " commands; active " << n->activeInHierarchy();
+            const std::string where = std::string(name) + " at " + std::to_string(c.w) + "x" + std::to_string(c.h) +
+                                      " banner " + std::to_string(c.banner);
+            EXPECT_NEAR(it->pos.x, 0.0f, 0.5f) << where;
+            EXPECT_NEAR(it->pos.y, 0.0f, 0.5f) << where;
+            EXPECT_NEAR(it->pos.x + it->size.x, static_cast<float>(c.w), 0.5f) << where;
+            EXPECT_NEAR(it->pos.y + it->size.y, static_cast<float>(c.h - c.banner), 0.5f) << where;
+        }
+    }
+    engine::Screen::setReservedBottom(0);
+    engine::Screen::setSize(540, 960);
 }
 
 TEST_F(Hud, ButtonsByName) {

@@ -390,6 +390,27 @@ Node* classBadge(Node* parent, const std::string& name, const std::string& lette
     return b->node();
 }
 
+// The race button of car selection stands beside the buy button while that shows (the car on
+// show is for sale) and alone in the middle of the bar when it is hidden (the car is owned).
+class RaceButtonPlace final : public engine::Component {
+public:
+    engine::Ref<Node> buy, race;
+    float besideX = 0.0f;
+
+    void onEnable() override { place(); }
+    void lateUpdate() override { place(); }
+
+private:
+    void place() {
+        Node* b = buy.get();
+        Node* r = race.get();
+        if (!b || !r) return;
+        const float x = b->activeSelf() ? besideX : 0.0f;
+        const glm::vec3 p = r->localPosition();
+        if (p.x != x) r->setLocalPosition(glm::vec3(x, p.y, p.z));
+    }
+};
+
 void buildSelectCar(Node* layer, Node* showCars) {
     Node* n = group(layer, "SelectCarDlg");
     auto* dlg = n->addComponent<game::SelectCarDlg>();
@@ -466,10 +487,14 @@ void buildSelectCar(Node* layer, Node* showCars) {
     Node* bottom = group(n, "BottomBar");
     bottom->addComponent<engine::UIAnchor>()->side = Side::Bottom;
     bottom->getComponent<engine::UIAnchor>()->offset = glm::vec2(0.0f, 110.0f);
-    textButton<game::SelectCarDlg>(bottom, "buyBtn", -172.0f, 0.0f, 312.0f, 132.0f, palette::ORANGE, "BUY", 60.0f,
-                                   dlg, &game::SelectCarDlg::OnClick);
-    textButton<game::SelectCarDlg>(bottom, "playBtn", 172.0f, 0.0f, 312.0f, 132.0f, palette::GREEN, "RACE!", 60.0f,
-                                   dlg, &game::SelectCarDlg::OnClick);
+    UIButton* buy = textButton<game::SelectCarDlg>(bottom, "buyBtn", -172.0f, 0.0f, 312.0f, 132.0f, palette::ORANGE,
+                                                   "BUY", 60.0f, dlg, &game::SelectCarDlg::OnClick);
+    UIButton* race = textButton<game::SelectCarDlg>(bottom, "playBtn", 172.0f, 0.0f, 312.0f, 132.0f, palette::GREEN,
+                                                    "RACE!", 60.0f, dlg, &game::SelectCarDlg::OnClick);
+    auto* place = bottom->addComponent<RaceButtonPlace>();
+    place->buy = engine::Ref<Node>(buy->node());
+    place->race = engine::Ref<Node>(race->node());
+    place->besideX = 172.0f;
     // Free gold by video, shown only while the offers by video are on.
     UIButton* freeBtn = textButton<game::SelectCarDlg>(n, "FreeBtn", 250.0f, 372.0f, 170.0f, 64.0f, palette::PURPLE,
                                                        "+1000", 36.0f, dlg, &game::SelectCarDlg::OnClick);

@@ -2,10 +2,16 @@
 #include "engine/core/Log.h"
 #include "engine/platform/Paths.h"
 #include <sqlite3.h>
+#include <fcntl.h>
+#include <unistd.h>
+#include <atomic>
 #include <climits>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
+#include <thread>
 #ifdef __EMSCRIPTEN__
 #include <emscripten/emscripten.h>
 #endif
@@ -55,6 +61,99 @@ bool queryRow(sqlite3* db, const char* sql, sqlite3_stmt** out, int& rc) {
 }
 }  // namespace
 
+// Syncs the write-ahead log to disk after each save, off the game's thread: a save returns once
+// its pages are in the log (in the system's cache, where a killed process cannot lose them), and
+// this makes them survive a power cut too, a few milliseconds later. It also copies the log back
+// into the file once the log has grown (a checkpoint, which syncs both), through a connection of
+// its own, so that the game's saves do not do that work: a checkpoint that has copied the whole
+// log lets the next save start the log again from its beginning.
+struct SettingsStore::LogSyncer {
+    // Pages in the log (2 MB, some 500 saves of the gold). The first save after the log has been
+    // copied back starts it again and syncs its new header in the game's frame, so that is kept
+    // rare.
+    static constexpr int CHECKPOINT_AT = 500;
+
+    LogSyncer(std::string file, std::string log)
+        : filePath(std::move(file)), logPath(std::move(log)), owner(getpid()), thread([this] { run(); }) {}
+    ~LogSyncer() {
+        {
+            std::lock_guard<std::mutex> lock(m);
+            stop = true;
+        }
+        cv.notify_one();
+        thread.join();
+        if (checkpointer) sqlite3_close_v2(checkpointer);
+    }
+    // A forked copy of the process has no such thread (nor may it touch the thread's wait).
+    bool ours() const { return getpid() == owner; }
+    void request() {
+        if (!ours()) return;
+        {
+            std::lock_guard<std::mutex> lock(m);
+            wanted = true;
+        }
+        cv.notify_one();
+    }
+    void run() {
+        std::unique_lock<std::mutex> lock(m);
+        for (;;) {
+            cv.wait(lock, [this] { return wanted || stop; });
+            if (!wanted) return;
+            wanted = false;
+            lock.unlock();
+            const int fd = ::open(logPath.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd >= 0) {
+                ::fdatasync(fd);
+                ::close(fd);
+            }
+            if (logPages.load(std::memory_order_relaxed) > CHECKPOINT_AT) checkpoint();
+            syncs.fetch_add(1, std::memory_order_relaxed);
+            lock.lock();
+        }
+    }
+
+    // A passive checkpoint: it never waits for the game's connection, nor makes it wait.
+    void checkpoint() {
+        if (!checkpointer) {
+            // A new connection knows the file runs on a log only once it has read from it.
+            if (sqlite3_open_v2(filePath.c_str(), &checkpointer, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
+                sqlite3_exec(checkpointer, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK) {
+                sqlite3_close_v2(checkpointer);
+                checkpointer = nullptr;
+                return;
+            }
+        }
+        if (sqlite3_wal_checkpoint_v2(checkpointer, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr) == SQLITE_OK)
+            checkpoints.fetch_add(1, std::memory_order_relaxed);
+    }
+
+    const std::string filePath;
+    const std::string logPath;
+    const pid_t owner;
+    sqlite3* checkpointer = nullptr;  // used by the thread only
+    std::atomic<uint64_t> checkpoints{0};
+    std::atomic<int> logPages{0};     // in the log after the last save (SQLite tells at each commit)
+    std::mutex m;
+    std::condition_variable cv;
+    bool wanted = false;
+    bool stop = false;
+    std::atomic<uint64_t> syncs{0};
+    std::thread thread;  // last: starts once the rest is set
+};
+
+namespace {
+// Called by SQLite after each commit with the pages now in the log. It stands in for SQLite's own
+// checkpoint at 1000 pages, which is kept, as a bound, for when the thread's come too late.
+int onLogCommit(void* syncer, sqlite3* db, const char*, int pages) {
+    static_cast<std::atomic<int>*>(syncer)->store(pages, std::memory_order_relaxed);
+    if (pages >= 1000) sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    return SQLITE_OK;
+}
+}  // namespace
+
+uint64_t SettingsStore::logSyncs() const { return m_syncer ? m_syncer->syncs.load() : 0; }
+uint64_t SettingsStore::logCheckpoints() const { return m_syncer ? m_syncer->checkpoints.load() : 0; }
+
 SettingsStore::SettingsStore(std::string folder)
     : m_folder(std::move(folder)), m_path(m_folder + "/" + FILE_NAME) {
     if (!Paths::ensureDir(m_folder)) {
@@ -88,6 +187,9 @@ SettingsStore::SettingsStore(std::string folder)
 SettingsStore::~SettingsStore() { closeFile(); }
 
 void SettingsStore::closeFile() {
+    if (m_db) sqlite3_wal_hook(m_db, nullptr, nullptr);
+    if (m_syncer && !m_syncer->ours()) (void)m_syncer.release();  // left as it is in a forked copy
+    m_syncer.reset();  // its last sync is done; closing the file checkpoints the log, synced
     for (sqlite3_stmt** st : {&m_upsert, &m_delete, &m_begin, &m_commit, &m_clear}) {
         if (*st) sqlite3_finalize(*st);
         *st = nullptr;
@@ -221,23 +323,47 @@ SettingsStore::OpenResult SettingsStore::openFile(std::string& error) {
                    " entries that are neither integers nor texts");
     }
 
-    // The journal. A write-ahead log with synchronous = FULL: a save appends its pages to the log
-    // and syncs that one file before it returns, so a save that returned survives a kill or a
-    // power cut, and one cut short is not in the log when the file is next opened (the values
-    // saved before it stay, whole). A rollback journal with FULL is as safe but syncs the
-    // journal, the file and the folder on every save, about three times the cost; the game saves
-    // after every player action and during races, so the cheaper safe one is used. NORMAL would
-    // skip the log's sync and could lose the last saves on a power cut, which is what saving at
-    // every action is for. Where no write-ahead log can be kept (no shared memory for its index,
-    // a read-only place) the file keeps its rollback journal, with FULL as well.
+    // The journal: a write-ahead log, with synchronous = NORMAL, the setting that matches it.
+    // A save appends its pages to the log and returns; the values saved before stay whole in
+    // the file, and a save cut short is simply not in the log when the file is next opened, so
+    // neither a kill nor a power cut can leave half a save or a damaged file. Once a save has
+    // returned its pages are in the system's cache, which a killed game cannot lose. A power cut
+    // could lose saves not yet on the disk itself, so a thread of our own syncs the log right
+    // after each save (LogSyncer): the save costs the game no wait for the disk (a sync took
+    // 0.4 to 4 ms here, more on a busy phone), and is durable milliseconds later. FULL would
+    // make every save wait for that sync in the frame; a rollback journal syncs the journal,
+    // the file and the folder on every save. Where no write-ahead log can be kept (no shared
+    // memory for its index, a read-only place) or no thread started, the file keeps its
+    // rollback journal and saves with FULL, which that journal needs to be safe.
     if (!queryRow(m_db, "PRAGMA journal_mode = WAL", &st, rc)) return dbError(rc);
     if (const unsigned char* mode = rc == SQLITE_ROW ? sqlite3_column_text(st, 0) : nullptr)
         m_journalMode = reinterpret_cast<const char*>(mode);
     finish();
-    if (m_journalMode != "wal")
+    bool logSynced = false;
+    if (m_journalMode == "wal") {
+#ifdef __EMSCRIPTEN__
+        // The web build has no threads (a thread that cannot start ends the page there); its
+        // files live in memory and go to the browser's storage after each save.
+        Log::info("settings store " + m_path + ": no thread to sync the log in a browser; every save syncs");
+#else
+        try {
+            m_syncer = std::make_unique<LogSyncer>(m_path, m_path + "-wal");
+            logSynced = true;
+        } catch (const std::exception& e) {
+            Log::info("settings store " + m_path + ": no thread to sync the log (" + e.what() + "); every save syncs");
+        }
+#endif
+    } else {
         Log::info("settings store " + m_path + ": no write-ahead log here; saving with a " + m_journalMode + " journal");
+    }
     std::string why;
-    if (!exec("PRAGMA synchronous = FULL", why)) return fail(sqlite3_errcode(m_db), why);
+    // The game's own connection keeps a checkpoint at 1000 pages of log (about 4 MB) only as a
+    // bound: the thread's checkpoints, in the pauses between saves, come long before it. A log
+    // started again from its beginning is cut back to 1 MB.
+    if (!exec(logSynced ? "PRAGMA synchronous = NORMAL; PRAGMA journal_size_limit = 1048576" : "PRAGMA synchronous = FULL",
+              why))
+        return fail(sqlite3_errcode(m_db), why);
+    if (logSynced) sqlite3_wal_hook(m_db, onLogCommit, &m_syncer->logPages);
 
     const struct { const char* sql; sqlite3_stmt** st; } statements[] = {
         {"INSERT OR REPLACE INTO settings(key, value) VALUES(?1, ?2)", &m_upsert},
@@ -436,6 +562,8 @@ bool SettingsStore::save() {
     }
     m_dirty = 0;
     m_clearPending = false;
+    ++m_commits;
+    if (m_syncer) m_syncer->request();
     if (m_saveFailing) {
         m_saveFailing = false;
         sqlite3_busy_timeout(m_db, LOCK_WAIT_MS);

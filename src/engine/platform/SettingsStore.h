@@ -9,7 +9,8 @@
 // writes are flags on the values in memory (no allocation once a key exists), the statements
 // are prepared once, and a write of the value a key already holds is no write at all.
 //
-// Journal: write-ahead log with synchronous = FULL (see openFile for why). A file another
+// Journal: a write-ahead log with synchronous = NORMAL, the log synced to disk by a thread of
+// its own right after each save (see openFile for why). A file another
 // process holds locked: a save waits briefly (LOCK_WAIT_MS), then gives up for now with one
 // error line; the writes stay pending in memory and the next save tries again, without
 // waiting while the lock lasts, so a frame is never held up for long.
@@ -76,11 +77,17 @@ public:
     bool save();
 
     bool hasUnsavedChanges() const { return m_clearPending || m_dirty > 0; }
+    // Saves that wrote to the file since it was opened (benchmarks tell save frames by it).
+    uint64_t commits() const { return m_commits; }
     // Whether this key has a write (or a delete) that is not saved yet.
     bool isUnsaved(std::string_view key) const;
     // The journal the file runs with ("wal", or "delete" where a write-ahead log cannot be
     // used); empty without a file.
     const std::string& journalMode() const { return m_journalMode; }
+    // Syncs of the write-ahead log, and checkpoints (the log copied back into the file), done by
+    // the background thread so far.
+    uint64_t logSyncs() const;
+    uint64_t logCheckpoints() const;
     // False when no file could be used and the store lives in memory only.
     bool hasFile() const { return m_db != nullptr; }
     const std::string& filePath() const { return m_path; }
@@ -110,8 +117,11 @@ private:
     sqlite3_stmt* m_commit = nullptr;
     sqlite3_stmt* m_clear = nullptr;
     std::string m_journalMode;
+    struct LogSyncer;
+    std::unique_ptr<LogSyncer> m_syncer;  // syncs the write-ahead log after saves
     std::map<std::string, Entry, std::less<>> m_values;  // what reads see, with what is unsaved
     int m_dirty = 0;                                     // entries marked dirty
+    uint64_t m_commits = 0;
     bool m_clearPending = false;
     bool m_saveFailing = false;  // the last save failed and said so; the next ones stay quiet
 };
