@@ -124,6 +124,16 @@ def button_at(b, x, y0, y1, test, what):
     return x, (first + last) / 2
 
 
+def button_in(b, y0, y1, test, what):
+    """The middle of the pixels of a button's colour in the band between y0 and y1."""
+    rows = png.read(b.screenshot())
+    pts = [(x, y) for y in range(int(y0), int(y1), 2) for x in range(0, W, 2) if test(*rows[y][x])]
+    if len(pts) < 100:
+        raise cdp.BrowserError("no %s on the screen" % what)
+    xs, ys = sorted(p[0] for p in pts), sorted(p[1] for p in pts)
+    return xs[len(xs) // 2], ys[len(ys) // 2]
+
+
 def orange(r, g, b):
     return r > 220 and 110 < g < 180 and b < 80
 
@@ -219,7 +229,7 @@ def main():
             time.sleep(1.5)
             keep("garage.png", b.screenshot())
 
-            b.touch(*button_at(b, ui_point(172, 0)[0], H * 0.7, H, green, "RACE! button"))
+            b.touch(*button_in(b, H * 0.75, H, green, "RACE! button"))
             g.wait(scene("Game"), "the race after a tap on RACE!")
             time.sleep(1.5)
             b.touch(W / 2, H * 0.55)  # a tap starts the countdown
