@@ -1,4 +1,5 @@
 #include "app/Run.h"
+#include "app/NoticePainter.h"
 #include "app/Autopilot.h"
 #include "app/Replay.h"
 #include "content/Content.h"
@@ -232,6 +233,7 @@ int run(const Options& o) {
                               NITRO_GAME_VERSION + "; it may not play the same");
     }
     content::registerAll();
+    installNoticePainter();
     if (replay && !engine::SceneManager::hasScene(replay->header.scene)) {
         std::fprintf(stderr, "nitro-lanes: bad replay: %s:%d: there is no scene \"%s\"\n", o.replay.c_str(),
                      replay->header.sceneLine, replay->header.scene.c_str());

@@ -213,7 +213,7 @@ TEST_F(SettingsStoreTest, WithoutAUsableFolderSettingsLiveInMemory) {
     EXPECT_EQ(store().getInt("a"), 1);
     errors.clear();
     EXPECT_FALSE(store().save());
-    EXPECT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors.size(), 0u) << "said once, when the store opened";
     EXPECT_TRUE(store().hasUnsavedChanges());
 }
 

@@ -10,6 +10,7 @@
 #include "engine/core/Log.h"
 #include "engine/scene/Node.h"
 #include "game/world/CarLightRay.h"
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,20 @@ void wheelGeometry(Geo& g, float radius, float width) {
     g.cylinder(vec3(0), radius * 0.55f, width + 0.04f, 0, 8, pal::hub);
     // A spoke bar across the hub so the turning shows.
     g.box(vec3(0), vec3(width + 0.06f, radius * 0.9f, radius * 0.18f), pal::steelDark);
+}
+
+// A card showing the sheet's light cone, cut to the cone's outline so the empty corners of its
+// cell are not drawn (less to fill). `at` is the middle of the lamp end, `across` and `along`
+// unit axes, `width` and `length` the whole cell's size in the world. Corners and texture
+// coordinates follow one map, so the cut does not bend the picture.
+void coneCard(Geo& g, const vec3& at, const vec3& across, const vec3& along, float width, float length, const vec4& colour) {
+    const vec4 cell = spriteRect(Sprite::Beam);
+    auto place = [&](float x, float t) { return at + across * ((x - 0.5f) * width) + along * (t * length); };
+    auto uv = [&](float x, float t) { return glm::vec2(cell.x + x * (cell.z - cell.x), cell.y + (1.0f - t) * (cell.w - cell.y)); };
+    constexpr float t0 = 0.02f, t1 = 0.98f;
+    const float n = std::min(beamHalfWidth(t0) + 0.02f, 0.5f), f = std::min(beamHalfWidth(t1) + 0.02f, 0.5f);
+    g.card(place(0.5f - n, t0), place(0.5f - f, t1), place(0.5f + f, t1), place(0.5f + n, t0), uv(0.5f - n, t0),
+           uv(0.5f - f, t1), uv(0.5f + f, t1), uv(0.5f + n, t0), colour);
 }
 
 // Hangs the body and lamp meshes and remembers the overall size.
@@ -323,15 +338,10 @@ Node* headlightBeams(Node* parent, float noseZ, float lampY, float lampX) {
     // axis to face the camera, fading them when seen edge-on.
     // Each card shows the sheet's soft cone, narrow at the lamp and fading along its reach: a
     // faint haze in the air over the light the beams throw on the road (nightLights).
-    constexpr float reach = 16.0f, halfWidth = 1.7f;
+    constexpr float reach = 16.0f, width = 3.4f;
     const vec4 haze(pal::beam.r, pal::beam.g, pal::beam.b, 0.12f);
-    const vec4 cone = spriteRect(Sprite::Beam);
     Geo g;
-    for (float x : {-lampX, lampX}) {
-        const float out = x < 0 ? -0.4f : 0.4f;  // the far ends spread a little outwards
-        g.card(vec3(x - halfWidth, 0, 0), vec3(x - halfWidth + out, reach, 0), vec3(x + halfWidth + out, reach, 0),
-               vec3(x + halfWidth, 0, 0), cone, haze);
-    }
+    for (float x : {-lampX, lampX}) coneCard(g, vec3(x, 0, 0), vec3(1, 0, 0), vec3(0, 1, 0), width, reach, haze);
     Node* ray = meshChild(parent, "LightRay", g, Group::Light);
     ray->setLocalPosition(vec3(0, lampY, noseZ + 0.05f));
     ray->setLocalEulerAngles(vec3(90, 0, 0));
@@ -354,9 +364,8 @@ Node* nightLights(Node* parent, const CarLamps& l) {
     // The light the headlights throw on the road: a soft cone from the nose to 22 units ahead,
     // a little above the asphalt and its paint.
     constexpr float ground = 0.06f, reach = 24.0f, half = 4.6f;
-    const float z0 = l.headZ + 0.2f, z1 = l.headZ + reach;
-    g.card(vec3(-half, ground, z0), vec3(-half, ground, z1), vec3(half, ground, z1), vec3(half, ground, z0),
-           spriteRect(Sprite::Beam), vec4(1.0f, 0.86f, 0.55f, 0.6f));
+    coneCard(g, vec3(0, ground, l.headZ + 0.2f), vec3(1, 0, 0), vec3(0, 0, 1), half * 2.0f, reach - 0.2f,
+             vec4(1.0f, 0.86f, 0.55f, 0.6f));
     // Halos round the lamps: red behind, warm white ahead, each card facing out from its end.
     const vec4 glow = spriteRect(Sprite::Glow);
     const vec4 tail(1.0f, 0.12f, 0.06f, 0.9f), head(1.0f, 0.95f, 0.8f, 0.7f);

@@ -30,8 +30,12 @@ void oneShot(engine::ParticleSystem& ps, int burst, float duration) {
 }
 }  // namespace
 
+// The car's own flames and streaks live in the car's frame: they trail behind it at their own
+// pace instead of being left in the road (at race speed a world-space flame would stream back
+// past the camera).
 void exhaust(engine::ParticleSystem& ps) {
     additive(ps, Sprite::Flame);
+    ps.worldSpace = false;
     looping(ps, 36.0f);
     ps.startLifetime = 0.18f;
     ps.startSpeed = 4.0f;
@@ -47,27 +51,29 @@ void exhaust(engine::ParticleSystem& ps) {
 
 void nitroFlame(engine::ParticleSystem& ps) {
     additive(ps, Sprite::Flame);
-    looping(ps, 90.0f);
+    ps.worldSpace = false;
+    looping(ps, 60.0f);
     ps.startLifetime = 0.22f;
     ps.startSpeed = 14.0f;
     ps.direction = glm::vec3(0, 0, -1);
     ps.spread = 0.12f;
     ps.stretch = 0.05f;
-    ps.startSize = 0.7f;
+    ps.startSize = 0.6f;
     ps.endSize = 0.2f;
-    ps.startColor = glm::vec4(0.4f, 0.65f, 1.0f, 0.4f);
+    ps.startColor = glm::vec4(0.4f, 0.65f, 1.0f, 0.5f);
     ps.endColor = glm::vec4(0.15f, 0.25f, 1.0f, 0.0f);
     ps.maxParticles = 40;
 }
 
 void speedLines(engine::ParticleSystem& ps) {
     additive(ps, Sprite::Streak);
+    ps.worldSpace = false;
     looping(ps, 45.0f);
-    ps.startLifetime = 0.14f;  // gone before they reach the camera behind the car
-    ps.startSpeed = 60.0f;
+    ps.startLifetime = 0.16f;  // gone five units behind the car, well before the camera
+    ps.startSpeed = 32.0f;
     ps.direction = glm::vec3(0, 0, -1);  // streaks rush back past the car
     ps.spread = 0.5f;
-    ps.stretch = 0.03f;
+    ps.stretch = 0.05f;
     ps.startSize = 0.14f;
     ps.endSize = 0.06f;
     ps.startColor = glm::vec4(0.7f, 0.85f, 1.0f, 0.55f);

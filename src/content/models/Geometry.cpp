@@ -132,11 +132,16 @@ Geo& Geo::quad(const glm::vec3& a, const glm::vec3& b, const glm::vec3& c, const
 
 Geo& Geo::card(const glm::vec3& a, const glm::vec3& b, const glm::vec3& c, const glm::vec3& d, const glm::vec4& uvRect,
                const glm::vec4& color) {
+    return card(a, b, c, d, glm::vec2(uvRect.x, uvRect.w), glm::vec2(uvRect.x, uvRect.y), glm::vec2(uvRect.z, uvRect.y),
+                glm::vec2(uvRect.z, uvRect.w), color);
+}
+
+Geo& Geo::card(const glm::vec3& a, const glm::vec3& b, const glm::vec3& c, const glm::vec3& d, const glm::vec2& ua,
+               const glm::vec2& ub, const glm::vec2& uc, const glm::vec2& ud, const glm::vec4& color) {
     engine::MeshBuilder mb;
     mb.quad(a, b, c, d, color);
     engine::MeshPtr m = mb.build();
     // The builder writes both sides, four corners each, in the orders a b c d and d c b a.
-    const glm::vec2 ua(uvRect.x, uvRect.w), ub(uvRect.x, uvRect.y), uc(uvRect.z, uvRect.y), ud(uvRect.z, uvRect.w);
     const glm::vec2 front[4] = {ua, ub, uc, ud}, back[4] = {ud, uc, ub, ua};
     for (size_t i = 0; i < m->uvs.size(); ++i) m->uvs[i] = i < 4 ? front[i] : back[(i - 4) % 4];
     return append(*m, glm::mat4(1.0f));

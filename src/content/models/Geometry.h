@@ -38,6 +38,9 @@ public:
     // takes the cell's bottom-left, b its top-left, c its top-right and d its bottom-right.
     Geo& card(const glm::vec3& a, const glm::vec3& b, const glm::vec3& c, const glm::vec3& d, const glm::vec4& uvRect,
               const glm::vec4& color);
+    // The same with a texture coordinate of its own for each corner.
+    Geo& card(const glm::vec3& a, const glm::vec3& b, const glm::vec3& c, const glm::vec3& d, const glm::vec2& ua,
+              const glm::vec2& ub, const glm::vec2& uc, const glm::vec2& ud, const glm::vec4& color);
     // Appends a mesh moved by a rigid transform (rotation and translation only).
     Geo& append(const engine::Mesh& m, const glm::mat4& transform);
 

@@ -64,7 +64,7 @@ float spriteAlpha(Sprite s, float x, float y) {
         }
         case Sprite::Beam: {
             const float t = 1.0f - y;  // 0 at the lamp, 1 at the far end
-            const float halfWidth = 0.12f + 0.34f * t;
+            const float halfWidth = beamHalfWidth(t);
             const float across = soft(std::fabs(dx) / halfWidth);
             const float along = smooth((t - 0.03f) / 0.14f) * soft((t - 0.17f) / 0.8f);
             return across * along;
@@ -82,6 +82,8 @@ float spriteAlpha(Sprite s, float x, float y) {
     }
     return 0.0f;
 }
+
+float beamHalfWidth(float t) { return 0.12f + 0.34f * clamp01(t); }
 
 engine::TexturePtr spriteSheet() {
     static const engine::TexturePtr sheet = [] {

@@ -33,6 +33,9 @@ glm::vec4 spriteRect(Sprite s);
 // The alpha (0..1) of a sprite at a point of its cell (x, y from 0 to 1, y down): the shape
 // the sheet holds, for tests and for painting.
 float spriteAlpha(Sprite s, float x, float y);
+// The Beam sprite's half width, in cell widths, at t along it (0 at the lamp end, 1 at the far
+// end): the cone is empty beyond it, so a card may be cut to this outline.
+float beamHalfWidth(float t);
 // Gives a particle system the sheet and the sprite's cell.
 void useSprite(engine::ParticleSystem& ps, Sprite s);
 

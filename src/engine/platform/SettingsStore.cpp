@@ -1,5 +1,6 @@
 #include "engine/platform/SettingsStore.h"
 #include "engine/core/Log.h"
+#include "engine/core/Notices.h"
 #include "engine/platform/Paths.h"
 #include <sqlite3.h>
 #include <fcntl.h>
@@ -156,32 +157,133 @@ uint64_t SettingsStore::logCheckpoints() const { return m_syncer ? m_syncer->che
 
 SettingsStore::SettingsStore(std::string folder)
     : m_folder(std::move(folder)), m_path(m_folder + "/" + FILE_NAME) {
-    if (!Paths::ensureDir(m_folder)) {
-        Log::error("settings store: the data folder " + m_folder +
-                   " cannot be created; settings are kept in memory only");
-        return;
+    if (connect(true)) {
+        if (hasUnsavedChanges()) save();  // a file written anew from what the old one held
+    } else {
+        cannotSave();
     }
+}
+
+void SettingsStore::cannotSave() {
+    if (m_saveFailing) return;
+    m_saveFailing = true;
+    Log::error("settings store " + m_path + ": " + m_trouble + "; progress is kept in memory and saving is tried again at the next save");
+    Notices::post("Progress cannot be saved in " + m_folder + " (" + m_trouble + "). Playing on; saving is tried again.");
+}
+
+void SettingsStore::adopt(std::map<std::string, Entry, std::less<>>& held) {
+    // What the game holds in memory wins over the file: its unsaved writes are written next.
+    for (auto& [key, e] : held) {
+        if (!e.dirty && m_values.count(key)) continue;
+        auto& mine = m_values[key];
+        mine = std::move(e);
+        mine.dirty = true;
+    }
+    held.clear();
+    m_dirty = 0;
+    for (auto& [key, e] : m_values)
+        if (e.dirty) ++m_dirty;
+}
+
+bool SettingsStore::connect(bool starting) {
+    auto held = std::move(m_values);
+    m_values.clear();
+    auto giveUp = [&](std::string why) {
+        closeFile();
+        m_values = std::move(held);
+        m_dirty = 0;
+        for (auto& [key, e] : m_values) {
+            e.dirty = true;  // none of it is in a file
+            ++m_dirty;
+        }
+        m_trouble = std::move(why);
+        return false;
+    };
+    std::error_code folderError;
+    fs::create_directories(m_folder, folderError);
+    if (folderError) return giveUp("the data folder cannot be made: " + folderError.message());
+
     std::string error;
-    OpenResult r = openFile(error);
+    const OpenResult r = openFile(error);
+    if (r == OpenResult::Unavailable) return giveUp("the file cannot be opened: " + error);
     if (r == OpenResult::Unreadable) {
         std::string aside;
-        if (moveAside(aside)) {
-            Log::error("settings store " + m_path + " cannot be read (" + error + "); kept it as " +
-                       aside + " and starting from defaults");
-            error.clear();
-            r = openFile(error);
-            if (r != OpenResult::Ok) {
-                Log::error("settings store " + m_path + " cannot be created (" + error +
-                           "); settings are kept in memory only");
+        if (!moveAside(aside)) return giveUp("the file cannot be read (" + error + ") nor moved aside");
+        // The last good copy, made when the file last opened well, comes back in its place.
+        const std::string lastGood = m_path + LAST_GOOD_SUFFIX;
+        bool restored = false;
+        std::error_code ec;
+        if (pathExists(lastGood) && fs::copy_file(lastGood, m_path, fs::copy_options::overwrite_existing, ec)) {
+            std::string why;
+            restored = openFile(why) == OpenResult::Ok;
+            if (!restored) {
+                closeFile();
+                for (const char* suffix : {"", "-journal", "-wal", "-shm"}) fs::remove(m_path + suffix, ec);
+                Log::error("settings store " + lastGood + " cannot be read either (" + why + ")");
             }
-        } else {
-            Log::error("settings store " + m_path + " cannot be read (" + error +
-                       ") nor moved aside; settings are kept in memory only");
         }
-    } else if (r == OpenResult::Unavailable) {
-        Log::error("settings store " + m_path + " cannot be opened (" + error +
-                   "); settings are kept in memory only");
+        if (!restored) {
+            std::string why;
+            if (openFile(why) != OpenResult::Ok) return giveUp("a new file cannot be made: " + why);
+        }
+        Log::error("settings store " + m_path + " cannot be read (" + error + "); kept it as " + aside +
+                   (restored ? " and restored the last good copy " + lastGood : " and starting from defaults"));
+        Notices::post("The saved game could not be read; it is kept as " + aside + ". " +
+                      (restored ? "The last good copy is back." : "Starting anew."));
+    } else if (r == OpenResult::NeedsRewrite) {
+        // Readable, but saves would not land (or not where reads look): everything it holds goes
+        // into a new file and the old one is kept as it is.
+        auto loaded = std::move(m_values);
+        m_values.clear();
+        std::string aside;
+        if (!moveAside(aside)) {
+            for (auto& [key, e] : loaded)
+                if (!held.count(key)) held[key] = std::move(e);
+            return giveUp(error + ", and it cannot be moved aside");
+        }
+        std::string why;
+        if (openFile(why) != OpenResult::Ok) {
+            for (auto& [key, e] : loaded)
+                if (!held.count(key)) held[key] = std::move(e);
+            return giveUp("a new file cannot be made: " + why);
+        }
+        for (auto& [key, e] : loaded) e.dirty = true;
+        m_values = std::move(loaded);
+        Log::error("settings store " + m_path + ": " + error + "; kept it as " + aside + " and saving its " +
+                   std::to_string(m_values.size()) + " values in a new file");
+        Notices::post("The saved game was damaged (" + error + "); it is kept as " + aside + " and saved anew.");
     }
+    adopt(held);
+    if (starting && r == OpenResult::Ok) makeLastGood();
+    if (m_saveFailing) {
+        m_saveFailing = false;
+        Log::info("settings store " + m_path + ": the file can be used again");
+    }
+    return true;
+}
+
+bool SettingsStore::makeLastGood() {
+    const std::string target = m_path + LAST_GOOD_SUFFIX;
+    const std::string part = target + ".part";
+    std::error_code ec;
+    fs::remove(part, ec);
+    sqlite3* out = nullptr;
+    bool ok = sqlite3_open_v2(part.c_str(), &out, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK;
+    if (ok) {
+        sqlite3_backup* b = sqlite3_backup_init(out, "main", m_db, "main");
+        ok = b && sqlite3_backup_step(b, -1) == SQLITE_DONE;
+        if (b) ok = sqlite3_backup_finish(b) == SQLITE_OK && ok;
+    }
+    const std::string why = out ? sqlite3_errmsg(out) : "out of memory";
+    if (out) sqlite3_close_v2(out);
+    // Written whole under another name first: a copy cut short never replaces a good one.
+    if (ok) fs::rename(part, target, ec);
+    if (!ok || ec) {
+        fs::remove(part, ec);
+        Log::error("settings store " + target + " cannot be written (" + (ok ? ec.message() : why) + ")");
+        return false;
+    }
+    return true;
 }
 
 SettingsStore::~SettingsStore() { closeFile(); }
@@ -303,9 +405,27 @@ SettingsStore::OpenResult SettingsStore::openFile(std::string& error) {
     if (sqlite3_prepare_v2(m_db, "SELECT key, value FROM settings", -1, &st, nullptr) != SQLITE_OK)
         return dbError(sqlite3_errcode(m_db));
     int skipped = 0;
+    // Rows come in key order, one per key, keys as text. A damaged file can break that and still
+    // pass the check: rows out of order or with a key twice (lookups then find another row than
+    // the one read, so saves land where reads do not look), or a key stored as a blob beside the
+    // text one. The first row of a key is kept, and the file is written anew.
+    int keyFaults = 0;
+    std::string previous;
+    bool first = true;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        if (sqlite3_column_type(st, 0) != SQLITE_TEXT) {
+            ++keyFaults;
+            continue;
+        }
         const char* k = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
         std::string key(k ? k : "", static_cast<size_t>(sqlite3_column_bytes(st, 0)));
+        if (!first && !(previous < key)) {
+            ++keyFaults;
+            if (m_values.count(key)) continue;
+        } else {
+            previous = key;
+        }
+        first = false;
         switch (sqlite3_column_type(st, 1)) {
         case SQLITE_INTEGER: m_values[key] = Entry{static_cast<int64_t>(sqlite3_column_int64(st, 1))}; break;
         case SQLITE_TEXT: {
@@ -321,6 +441,15 @@ SettingsStore::OpenResult SettingsStore::openFile(std::string& error) {
     if (skipped) {
         Log::error("settings store " + m_path + ": ignored " + std::to_string(skipped) +
                    " entries that are neither integers nor texts");
+    }
+    // SQLite opens a file it may not write (no write permission, a header that asks for a newer
+    // writer) read-only without a word, known once the file has been read; every save would fail.
+    const bool readOnly = sqlite3_db_readonly(m_db, "main") == 1;
+    if (readOnly || keyFaults) {
+        error = readOnly ? "it opens read-only"
+                         : std::to_string(keyFaults) + " of its rows are out of key order, repeat a key or have a key that is not text";
+        closeFile();
+        return OpenResult::NeedsRewrite;
     }
 
     // The journal: a write-ahead log, with synchronous = NORMAL, the setting that matches it.
@@ -510,11 +639,8 @@ void SettingsStore::deleteAll() {
 bool SettingsStore::save() {
     if (!hasUnsavedChanges()) return true;
     const int changes = m_dirty + (m_clearPending ? 1 : 0);
-    if (!m_db) {
-        if (!m_saveFailing)
-            Log::error("settings store " + m_path + " has no usable file; " + std::to_string(changes) +
-                       " changes are kept in memory only");
-        m_saveFailing = true;
+    if (!m_db && !connect(false)) {
+        cannotSave();
         return false;
     }
     // Nothing here allocates: the statements are prepared, keys and texts are bound in place.
@@ -541,15 +667,19 @@ bool SettingsStore::save() {
         const int code = sqlite3_extended_errcode(m_db);
         std::string ignored;
         if (!sqlite3_get_autocommit(m_db)) exec("ROLLBACK", ignored);
+        const bool locked = (code & 0xFF) == SQLITE_BUSY || (code & 0xFF) == SQLITE_LOCKED;
         if (!m_saveFailing) {
-            const bool locked = (code & 0xFF) == SQLITE_BUSY || (code & 0xFF) == SQLITE_LOCKED;
             Log::error("settings store " + m_path + ": saving failed (" + error + ")" +
                        (locked ? ", another process holds the file" : "") + "; " + std::to_string(changes) +
                        " changes are kept in memory and saved at the next save");
+            // A lock is brief and ends by itself; anything else the player should know of.
+            if (!locked) Notices::post("Progress cannot be saved (" + error + "). Playing on; saving is tried again.");
         }
         // While the trouble lasts, later saves try once and do not wait for the lock.
         m_saveFailing = true;
         sqlite3_busy_timeout(m_db, 0);
+        // A file that turned read-only is opened again at the next save, which writes a new one.
+        if ((code & 0xFF) == SQLITE_READONLY) closeFile();
         return false;
     }
     for (auto it = m_values.begin(); it != m_values.end();) {

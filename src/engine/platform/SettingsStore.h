@@ -16,9 +16,14 @@
 // waiting while the lock lasts, so a frame is never held up for long.
 //
 // A file that cannot be opened or read (garbage, another schema, a folder in its place) is
-// renamed aside to "settings.db.corrupt-<n>" (never deleted), an error line is logged, and the
-// store starts from defaults with a fresh file. If no file can be used at all, the store keeps
-// working in memory and every save logs why it could not write.
+// renamed aside to "settings.db.corrupt-<n>" (never deleted) and the last good copy
+// ("settings.db.last-good", made after every open that went well) takes its place; defaults
+// only when there is none or it cannot be read either. A file that can be read but not written
+// as it is (it opens read-only; rows out of key order, a key twice, a key that is not text) is
+// renamed aside the same way and what it held is saved in a new file. Each of these is one
+// error line and a notice on screen (Notices). If no file can be used at all (a folder that
+// cannot be made, a file that cannot be moved), the store works in memory, says so once, and
+// every save tries to open the file again and writes everything held when it can.
 //
 // File layout: PRAGMA user_version = 1 and one table
 //   CREATE TABLE settings(key TEXT PRIMARY KEY NOT NULL, value NOT NULL) WITHOUT ROWID
@@ -43,6 +48,9 @@ public:
     static constexpr int SCHEMA_VERSION = 1;
     // How long a save (or the opening) waits for a lock another process holds.
     static constexpr int LOCK_WAIT_MS = 50;
+    // After every open that went well, the file is copied (SQLite's backup, then a rename) to
+    // "settings.db.last-good"; a file that cannot be read is replaced by that copy.
+    static constexpr const char* LAST_GOOD_SUFFIX = ".last-good";
 
     // Opens (or creates) the store file in `folder`, creating the folder if needed.
     explicit SettingsStore(std::string folder);
@@ -100,8 +108,18 @@ private:
         bool deleted = false;  // deleted since the last save: reads see no key
     };
 
-    enum class OpenResult { Ok, Unreadable, Unavailable };
+    // NeedsRewrite: the values were read, but the file must be written anew (it opens
+    // read-only, or its rows are not one per key in order).
+    enum class OpenResult { Ok, Unreadable, Unavailable, NeedsRewrite };
     OpenResult openFile(std::string& error);
+    // Opens the file (creating the folder), handling what openFile found: an unreadable file is
+    // moved aside and the last good copy restored, a file to rewrite is moved aside and its
+    // values written to a new one. The values held in memory are kept over the file's. False,
+    // with m_trouble, when no file can be used: the store goes on in memory.
+    bool connect(bool starting);
+    void adopt(std::map<std::string, Entry, std::less<>>& held);
+    void cannotSave();  // says once, on stderr and on screen, that progress is not being saved
+    bool makeLastGood();
     void closeFile();
     bool moveAside(std::string& asidePath);
     bool exec(const char* sql, std::string& error);
@@ -124,6 +142,7 @@ private:
     uint64_t m_commits = 0;
     bool m_clearPending = false;
     bool m_saveFailing = false;  // the last save failed and said so; the next ones stay quiet
+    std::string m_trouble;       // why no file can be used, while none can
 };
 
 }  // namespace engine
