@@ -19,43 +19,45 @@ namespace {
 std::atomic<uint64_t> g_allocs{0};
 thread_local uint64_t t_allocs = 0;  // initial-exec TLS of the program: no allocation to reach it
 
-inline void counted() {
-    g_allocs.fetch_add(1, std::memory_order_relaxed);
-    ++t_allocs;
-}
 }  // namespace
 
 namespace bench {
+// Called once per allocation; a debugger breaks here to see who allocates (bench/README.md).
+[[gnu::noinline]] void allocationCounted() {
+    g_allocs.fetch_add(1, std::memory_order_relaxed);
+    ++t_allocs;
+    asm volatile("");
+}
 uint64_t allocationCount() { return g_allocs.load(std::memory_order_relaxed); }
 uint64_t threadAllocationCount() { return t_allocs; }
 }  // namespace bench
 
 extern "C" {
 void* malloc(size_t n) {
-    counted();
+    bench::allocationCounted();
     return __libc_malloc(n);
 }
 void* calloc(size_t n, size_t size) {
-    counted();
+    bench::allocationCounted();
     return __libc_calloc(n, size);
 }
 // Every realloc is counted: it may move the block to a new one.
 void* realloc(void* p, size_t n) {
-    counted();
+    bench::allocationCounted();
     return __libc_realloc(p, n);
 }
 void free(void* p) { __libc_free(p); }
 void* memalign(size_t alignment, size_t n) {
-    counted();
+    bench::allocationCounted();
     return __libc_memalign(alignment, n);
 }
 void* aligned_alloc(size_t alignment, size_t n) {
-    counted();
+    bench::allocationCounted();
     return __libc_memalign(alignment, n);
 }
 int posix_memalign(void** out, size_t alignment, size_t n) {
     if (alignment < sizeof(void*) || (alignment & (alignment - 1)) != 0) return EINVAL;
-    counted();
+    bench::allocationCounted();
     void* p = __libc_memalign(alignment, n);
     if (!p) return ENOMEM;
     *out = p;

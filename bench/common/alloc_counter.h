@@ -10,4 +10,5 @@ namespace bench {
 uint64_t allocationCount();
 // Allocations made by the calling thread since it started.
 uint64_t threadAllocationCount();
+void allocationCounted();
 }

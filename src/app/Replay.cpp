@@ -11,6 +11,7 @@
 #include "engine/ui/Widgets.h"
 #include "game/persistence/LocalDB.h"
 #include "game/race/Game.h"
+#include "game/screens/GameUI.h"
 #include "game/screens/SubmitScore.h"
 #include "game/world/Global.h"
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -123,8 +125,8 @@ std::optional<ReplayFile> parseReplay(std::string_view text, const std::string& 
         error = fileName + ":" + std::to_string(std::max(lineNo, 1)) + ": " + why;
         return std::optional<ReplayFile>();
     };
-    bool seen[16] = {};
-    enum Key { Game, Seed, Screen, Scene, Car, Owned, Gold, Sound, First, Name, Rank, Frames, Score, Distance, GoldEnd, Crashes };
+    bool seen[32] = {};
+    enum Key { Game, Seed, Screen, Scene, Car, Owned, Gold, Sound, First, Name, Rank, Frames, Score, Distance, GoldEnd, Crashes, Best };
     bool sawTrace = false;
     while (std::getline(in, raw)) {
         ++lineNo;
@@ -237,13 +239,14 @@ std::optional<ReplayFile> parseReplay(std::string_view text, const std::string& 
         // The footer.
         if (key == "frames") {
             if (!intIn(Frames, 0, kMaxFrames, r.summary.frames)) return fail(range(0, kMaxFrames));
-        } else if (key == "score" || key == "distance" || key == "gold" || key == "crashes") {
+        } else if (key == "score" || key == "distance" || key == "gold" || key == "crashes" || key == "best") {
             // A number or null, as the summary prints them.
             const nlohmann::json v = nlohmann::json::parse(value, nullptr, false);
             if (v.is_discarded() || !(v.is_null() || v.is_number()) || v.dump() != value)
                 return fail(key + " must be a number or null, not \"" + value + "\"");
-            const int k = key == "score" ? Score : key == "distance" ? Distance : key == "gold" ? GoldEnd : Crashes;
-            (k == Score ? r.summary.score : k == Distance ? r.summary.distance : k == GoldEnd ? r.summary.gold : r.summary.crashes) = value;
+            const int k = key == "score" ? Score : key == "distance" ? Distance : key == "gold" ? GoldEnd : key == "best" ? Best : Crashes;
+            (k == Score ? r.summary.score : k == Distance ? r.summary.distance : k == GoldEnd ? r.summary.gold
+             : k == Best ? r.summary.best : r.summary.crashes) = value;
             seen[k] = true;
         } else if (key == "trace") {
             if (!parseHex64(value, r.summary.trace)) return fail("trace takes 16 lower-case hex digits");
@@ -255,8 +258,8 @@ std::optional<ReplayFile> parseReplay(std::string_view text, const std::string& 
     if (part == Part::Magic) return fail("the file is empty");
     if (part != Part::Footer) return fail(part == Part::Header ? "the file ends in its header (truncated?)"
                                                                : "the file ends before its input's \"end\" line (truncated?)");
-    const char* footer[] = {"frames", "score", "distance", "gold", "crashes"};
-    for (int k = Frames; k <= Crashes; ++k)
+    const char* footer[] = {"frames", "score", "distance", "gold", "crashes", "best"};
+    for (int k = Frames; k <= Best; ++k)
         if (!seen[k]) return fail(std::string("the footer has no ") + footer[k - Frames] + " line (truncated?)");
     if (!sawTrace) return fail("the footer has no trace line (truncated?)");
 
@@ -314,7 +317,12 @@ void restoreSettings(const ReplayHeader& h) {
     st.save();
 }
 
-ReplaySummary currentSummary(int frames) {
+std::optional<int> raceScore() {
+    if (game::GameUI* ui = game::GameUI::Instance()) return ui->score();
+    return std::nullopt;
+}
+
+ReplaySummary currentSummary(int frames, std::optional<int> bestScore) {
     nlohmann::ordered_json s;
     content::fillSummary(s);
     ReplaySummary r;
@@ -323,6 +331,7 @@ ReplaySummary currentSummary(int frames) {
     r.distance = jsonText(s, "distance");
     r.gold = jsonText(s, "gold");
     r.crashes = jsonText(s, "crashes");
+    r.best = bestScore ? std::to_string(*bestScore) : std::string("null");
     r.trace = engine::Trace::hash();
     return r;
 }
@@ -349,6 +358,37 @@ std::string hex16(uint64_t v) {
     char buf[17];
     std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(v));
     return buf;
+}
+
+// The best race score a replay holds (none when its run had no race).
+namespace {
+std::optional<long long> scoreOf(const ReplaySummary& s) {
+    if (s.best == "null") return std::nullopt;
+    return std::atoll(s.best.c_str());
+}
+}  // namespace
+
+// Windowed runs keep the last race played as replays/last.nlr, and the best-scoring one as
+// replays/best.nlr.
+void keepReplay(const std::string& part, const ReplaySummary& summary) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::path(part).parent_path();
+    std::error_code ec;
+    fs::rename(part, dir / "last.nlr", ec);
+    if (ec) {
+        engine::Log::error("the replay could not be kept as " + (dir / "last.nlr").string() + ": " + ec.message());
+        return;
+    }
+    const std::optional<long long> score = scoreOf(summary);
+    if (!score) return;
+    std::string err;
+    const std::optional<ReplayFile> best = loadReplay((dir / "best.nlr").string(), err);
+    const std::optional<long long> bestScore = best ? scoreOf(best->summary) : std::nullopt;
+    if (bestScore && *bestScore >= *score) return;
+    fs::copy_file(dir / "last.nlr", dir / "best.nlr.part", fs::copy_options::overwrite_existing, ec);
+    if (!ec) fs::rename(dir / "best.nlr.part", dir / "best.nlr", ec);
+    if (ec) engine::Log::error("the best replay could not be kept: " + ec.message());
+    else engine::Log::info("replay of the best race so far kept as " + (dir / "best.nlr").string());
 }
 
 // ---- Recording --------------------------------------------------------------------------------
@@ -553,8 +593,8 @@ bool ReplayRecorder::finish(const ReplaySummary& s) {
         line("%d sync %s\n", s.frames, m_codes.data());
         m_codeCount = 0;
     }
-    line("end\nframes %d\nscore %s\ndistance %s\ngold %s\ncrashes %s\ntrace %s\n", s.frames, s.score.c_str(),
-         s.distance.c_str(), s.gold.c_str(), s.crashes.c_str(), hex16(s.trace).c_str());
+    line("end\nframes %d\nscore %s\ndistance %s\ngold %s\ncrashes %s\nbest %s\ntrace %s\n", s.frames, s.score.c_str(),
+         s.distance.c_str(), s.gold.c_str(), s.crashes.c_str(), s.best.c_str(), hex16(s.trace).c_str());
     flushBuffer();
     const bool ok = !m_failed && std::fclose(m_file) == 0;
     m_file = nullptr;

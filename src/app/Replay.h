@@ -18,6 +18,7 @@
 //                                 the frame's state, to find where a replay parts from its run
 //   end
 //   frames N | score S | distance D | gold G | crashes C      the run's summary at its end
+//   best B                        the best score of the run's races
 //   trace HASH                    the hash of its trace (engine/core/Trace.h), 16 hex digits
 #include "engine/core/Engine.h"
 #include "engine/input/Script.h"
@@ -46,6 +47,7 @@ struct ReplayHeader {
 struct ReplaySummary {
     int frames = 0;
     std::string score = "null", distance = "null", gold = "null", crashes = "null";
+    std::string best = "null";  // the best race score of the run (its races may be several)
     uint64_t trace = 0;
     bool operator==(const ReplaySummary&) const = default;
 };
@@ -77,12 +79,18 @@ std::optional<ReplayFile> loadReplay(const std::string& path, std::string& error
 ReplayHeader headerFromStore(uint64_t seed, const std::string& scene);
 // Writes a header's settings into the current store and saves it.
 void restoreSettings(const ReplayHeader& h);
-// The run's summary now (after its last frame).
-ReplaySummary currentSummary(int frames);
+// The run's summary now (after its last frame); bestScore: the best race score seen, if any.
+ReplaySummary currentSummary(int frames, std::optional<int> bestScore = std::nullopt);
+// The score of the race on the road now, if there is one.
+std::optional<int> raceScore();
 // This frame's digest character (call after the frame).
 char frameCode();
 
 std::string hex16(uint64_t v);
+
+// A finished replay of a windowed run at `part` (".../replays/last.nlr.part") becomes last.nlr
+// beside it, and also best.nlr when its best race score beats the one there (or there is none).
+void keepReplay(const std::string& part, const ReplaySummary& summary);
 
 // Writes a run's replay as it goes: the input lines into a fixed buffer, written out when it
 // fills and at the end; nothing is allocated per frame.

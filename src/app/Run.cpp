@@ -17,6 +17,7 @@
 #include "engine/render/Display.h"
 #include "engine/scene/Scene.h"
 #include "game/race/Game.h"
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -124,35 +125,6 @@ struct TempDataDir {
     }
 };
 
-// The footer's score as a number (none when the run did not end in a race).
-std::optional<long long> scoreOf(const ReplaySummary& s) {
-    if (s.score == "null") return std::nullopt;
-    return std::atoll(s.score.c_str());
-}
-
-// Windowed runs keep the last race played as replays/last.nlr, and the best-scoring one as
-// replays/best.nlr.
-void keepWindowedReplay(const std::string& part, const ReplaySummary& summary) {
-    namespace fs = std::filesystem;
-    const fs::path dir = fs::path(part).parent_path();
-    std::error_code ec;
-    fs::rename(part, dir / "last.nlr", ec);
-    if (ec) {
-        engine::Log::error("the replay could not be kept as " + (dir / "last.nlr").string() + ": " + ec.message());
-        return;
-    }
-    const std::optional<long long> score = scoreOf(summary);
-    if (!score) return;
-    std::string err;
-    const std::optional<ReplayFile> best = loadReplay((dir / "best.nlr").string(), err);
-    const std::optional<long long> bestScore = best ? scoreOf(best->summary) : std::nullopt;
-    if (bestScore && *bestScore >= *score) return;
-    fs::copy_file(dir / "last.nlr", dir / "best.nlr.part", fs::copy_options::overwrite_existing, ec);
-    if (!ec) fs::rename(dir / "best.nlr.part", dir / "best.nlr", ec);
-    if (ec) engine::Log::error("the best replay could not be kept: " + ec.message());
-    else engine::Log::info("replay of the best race so far kept as " + (dir / "best.nlr").string());
-}
-
 // Says how a replay ended; returns the exit status.
 int verdict(const ReplaySummary& got, const ReplaySummary& want, int frames) {
     if (got == want) {
@@ -168,6 +140,7 @@ int verdict(const ReplaySummary& got, const ReplaySummary& want, int frames) {
     diff("distance", got.distance, want.distance);
     diff("gold", got.gold, want.gold);
     diff("crashes", got.crashes, want.crashes);
+    diff("best", got.best, want.best);
     diff("trace", hex16(got.trace), hex16(want.trace));
     std::printf("replay diverged at frame %d: the run ended with %s\n", frames, what.c_str());
     return 3;
@@ -277,6 +250,7 @@ int run(const Options& o) {
         else if (!o.record.empty()) std::fprintf(stderr, "nitro-lanes: cannot write the replay file %s\n", o.record.c_str());
     }
     bool sawRace = false;
+    std::optional<int> bestScore;
 
     int frames = 0;
     // A headless run without a limit of its own stops after a minute of frame time, or after the
@@ -334,6 +308,7 @@ int run(const Options& o) {
         engine::Trace::flush();
         recorder.frameEnd(frame);
         sawRace = sawRace || game::Game::Instance() != nullptr;
+        if (const std::optional<int> score = raceScore()) bestScore = std::max(bestScore.value_or(*score), *score);
         if (replay) {
             codes[static_cast<size_t>(frame) % codes.size()] = frameCode();
             while (nextSync < replay->syncs.size() && replay->syncs[nextSync].frame <= frame) {
@@ -371,7 +346,7 @@ int run(const Options& o) {
         content::fillSummary(s);
         std::cout << s.dump() << std::endl;
     }
-    const ReplaySummary summary = currentSummary(frames);
+    const ReplaySummary summary = currentSummary(frames, bestScore);
     int status = 0;
     if (replay) {
         if (divergedAt) {
@@ -391,7 +366,7 @@ int run(const Options& o) {
         if (!windowedPart.empty() && !sawRace) {
             recorder.abandon();  // no race in this run: the last one's replay stays
         } else if (recorder.finish(summary) && !windowedPart.empty()) {
-            keepWindowedReplay(windowedPart, summary);
+            keepReplay(windowedPart, summary);
         }
     }
     engine::SceneManager::unloadAll();

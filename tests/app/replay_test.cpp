@@ -26,7 +26,7 @@ using KC = Devices::KeyCode;
 
 const char* kGoodHeader =
     "nitro-lanes replay 1\ngame 0.1\nseed 7\nscreen 540 960\nscene Splash\ncar 0\nowned 1\ngold 0\nsoundOff 0\n";
-const char* kGoodFooter = "end\nframes 10\nscore null\ndistance null\ngold null\ncrashes null\ntrace 0123456789abcdef\n";
+const char* kGoodFooter = "end\nframes 10\nscore null\ndistance null\ngold null\ncrashes null\nbest null\ntrace 0123456789abcdef\n";
 
 TEST(ReplayFile, FaultsAreRefusedWithTheirFileAndLine) {
     struct Case {
@@ -41,7 +41,9 @@ TEST(ReplayFile, FaultsAreRefusedWithTheirFileAndLine) {
         {h.substr(0, h.find("car")), "r.nlr:5: the file ends in its header (truncated?)"},
         {h + "input\n5 tilt 0.1\n", "r.nlr:11: the file ends before its input's \"end\" line (truncated?)"},
         {h + "input\nend\nframes 10\nscore 5\n", "r.nlr:13: the footer has no distance line (truncated?)"},
-        {h + "input\n" + f.substr(0, f.find("trace")), "r.nlr:16: the footer has no trace line (truncated?)"},
+        {h + "input\nend\nframes 10\nscore 5\ndistance 1.5\ngold 0\ncrashes 0\ntrace 0123456789abcdef\n",
+         "r.nlr:17: the footer has no best line (truncated?)"},
+        {h + "input\n" + f.substr(0, f.find("trace")), "r.nlr:17: the footer has no trace line (truncated?)"},
         {h + "car 4\ninput\n" + f, "r.nlr:10: car must be a whole number in 0..3, not \"4\""},
         {h + "owned 256\ninput\n" + f, "r.nlr:10: owned must be a whole number in 0..255"},
         {h + "gold -1\ninput\n" + f, "r.nlr:10: gold must be a whole number in 0..999999999"},
@@ -61,7 +63,7 @@ TEST(ReplayFile, FaultsAreRefusedWithTheirFileAndLine) {
         {h + "input\n5 quit\n" + f, "r.nlr: a replay's input has no quit line"},
         {h + "input\nend\nframes 10\nscore high\n", "r.nlr:13: score must be a number or null, not \"high\""},
         {h + "input\nend\nframes 10\ntrace 12\n", "r.nlr:13: trace takes 16 lower-case hex digits"},
-        {h + "input\n" + f + "more\n", "r.nlr:18: unknown footer line \"more\""},
+        {h + "input\n" + f + "more\n", "r.nlr:19: unknown footer line \"more\""},
     };
     for (const Case& c : cases) {
         std::string err;
@@ -357,6 +359,49 @@ TEST_F(ReplayRun, BadFilesExitWith2AndAReplayNeverTouchesThePlayersStore) {
     }
     EXPECT_EQ(readFile(store), before) << "the player's store is untouched";
     EXPECT_FALSE(fs::exists(home / "nitro-lanes" / "replays")) << "headless runs keep no replays of their own";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(KeptReplays, LastIsTheNewestAndBestTheBestScoringRace) {
+    const fs::path dir = fs::temp_directory_path() / ("nitro-kept-replays-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    auto replayWithBest = [](const std::string& best) {
+        std::string f = kGoodFooter;
+        f.replace(f.find("best null"), 9, "best " + best);
+        return std::string(kGoodHeader) + "input\n" + f;
+    };
+    struct Step {
+        const char* what;
+        std::string best;       // the new run's best race score ("null": no race finished... or none)
+        std::string bestFile;   // best.nlr before, "" for none, "junk" for an unreadable one
+        bool bestReplaced;
+    };
+    const Step steps[] = {
+        {"the first race is the best so far", "100", "", true},
+        {"a lower score leaves the best", "200", "500", false},
+        {"an equal score leaves the best", "500", "500", false},
+        {"a higher score replaces it", "900", "500", true},
+        {"an unreadable best is replaced", "50", "junk", true},
+        {"a run whose races scored nothing known keeps the best", "null", "500", false},
+    };
+    for (const Step& s : steps) {
+        const std::string bestBefore = s.bestFile.empty() ? "" : s.bestFile == "junk" ? "junk\n" : replayWithBest(s.bestFile);
+        fs::remove(dir / "best.nlr");
+        if (!bestBefore.empty()) std::ofstream(dir / "best.nlr") << bestBefore;
+        const std::string run = replayWithBest(s.best);
+        std::ofstream(dir / "last.nlr.part") << run;
+        app::ReplaySummary summary;
+        summary.best = s.best;
+        app::keepReplay((dir / "last.nlr.part").string(), summary);
+        EXPECT_FALSE(fs::exists(dir / "last.nlr.part")) << s.what;
+        EXPECT_EQ(readFile(dir / "last.nlr"), run) << s.what;
+        EXPECT_EQ(readFile(dir / "best.nlr"), s.bestReplaced ? run : bestBefore) << s.what;
+    }
+    fs::remove_all(dir);
 }
 
 }  // namespace

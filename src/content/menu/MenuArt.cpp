@@ -2,6 +2,7 @@
 #include "engine/ui/UIPainter.h"
 #include <array>
 #include <cmath>
+#include <vector>
 
 namespace content::menu {
 
@@ -13,9 +14,12 @@ using glm::vec4;
 
 vec4 mix(const vec4& a, const vec4& b, float t) { return a + (b - a) * t; }
 
+// The middle third is what a phone shows; the thirds beside it carry the sky, the hills and the
+// ground on for a wide window.
 engine::TexturePtr paintBackdrop() {
-    constexpr int W = 180, H = 320;
+    constexpr int W = BACKDROP_WIDTH_PX, H = BACKDROP_HEIGHT_PX;
     constexpr float horizon = 150.0f;
+    constexpr float ox = (W - 180) * 0.5f;  // left edge of the middle part
     auto img = engine::makeUIImage(W, H);
     // The sky: deep blue at the top, purple, then orange at the horizon.
     const vec4 top{0.08f, 0.07f, 0.24f, 1}, mid{0.42f, 0.16f, 0.42f, 1}, low{0.98f, 0.52f, 0.22f, 1};
@@ -31,22 +35,27 @@ engine::TexturePtr paintBackdrop() {
         }
     }
     UIPainter p(*img);
-    // A setting sun behind far hills.
-    p.fillCircle(118, horizon - 6, 30, vec4(1.0f, 0.78f, 0.35f, 1));
-    p.fillCircle(118, horizon - 6, 24, vec4(1.0f, 0.9f, 0.55f, 1));
-    p.fillPolygon({{0, horizon}, {0, horizon - 16}, {30, horizon - 28}, {62, horizon - 12}, {96, horizon - 22},
-                   {140, horizon - 8}, {180, horizon - 24}, {180, horizon}},
-                  vec4(0.2f, 0.09f, 0.25f, 1));
+    // A setting sun behind far hills; the hills' outline runs on to both sides, mirrored at the
+    // middle part's edges so that it joins without a step.
+    p.fillCircle(ox + 118, horizon - 6, 30, vec4(1.0f, 0.78f, 0.35f, 1));
+    p.fillCircle(ox + 118, horizon - 6, 24, vec4(1.0f, 0.9f, 0.55f, 1));
+    const std::array<vec2, 6> ridge{{{0, 16}, {30, 28}, {62, 12}, {96, 22}, {140, 8}, {180, 24}}};
+    std::vector<vec2> hills{{ox - 180.0f, horizon}};
+    for (auto it = ridge.rbegin(); it != ridge.rend(); ++it) hills.push_back({ox - it->x, horizon - it->y});
+    for (const vec2& r : ridge) hills.push_back({ox + r.x, horizon - r.y});
+    for (auto it = ridge.rbegin(); it != ridge.rend(); ++it) hills.push_back({ox + 360.0f - it->x, horizon - it->y});
+    hills.push_back({ox + 360.0f, horizon});
+    p.fillPolygon(hills, vec4(0.2f, 0.09f, 0.25f, 1));
     // The ground and the road running to a vanishing point on the horizon.
     p.fillRect(0, horizon, W, H, vec4(0.13f, 0.1f, 0.2f, 1));
-    const vec2 vp{90, horizon};
-    p.fillPolygon({{vp.x - 3, vp.y}, {vp.x + 3, vp.y}, {W + 70.0f, H}, {-70.0f, H}}, vec4(0.2f, 0.2f, 0.27f, 1));
+    const vec2 vp{ox + 90, horizon};
+    p.fillPolygon({{vp.x - 3, vp.y}, {vp.x + 3, vp.y}, {ox + 250.0f, H}, {ox - 70.0f, H}}, vec4(0.2f, 0.2f, 0.27f, 1));
     // Edge lines.
-    p.line({vp.x - 2.5f, vp.y + 1}, {-50, H}, 2.2f, vec4(0.95f, 0.85f, 0.6f, 1));
-    p.line({vp.x + 2.5f, vp.y + 1}, {W + 50.0f, H}, 2.2f, vec4(0.95f, 0.85f, 0.6f, 1));
+    p.line({vp.x - 2.5f, vp.y + 1}, {ox - 50, H}, 2.2f, vec4(0.95f, 0.85f, 0.6f, 1));
+    p.line({vp.x + 2.5f, vp.y + 1}, {ox + 230.0f, H}, 2.2f, vec4(0.95f, 0.85f, 0.6f, 1));
     // Dashed lane lines, longer and wider as they come closer.
     for (int side = -1; side <= 1; side += 2) {
-        const float bottomX = 90.0f + static_cast<float>(side) * 62.0f;
+        const float bottomX = ox + 90.0f + static_cast<float>(side) * 62.0f;
         for (int i = 0; i < 7; ++i) {
             const float t0 = std::pow(static_cast<float>(i) / 7.0f, 1.7f);
             const float t1 = std::pow((static_cast<float>(i) + 0.5f) / 7.0f, 1.7f);

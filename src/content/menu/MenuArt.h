@@ -5,7 +5,8 @@
 namespace content::menu {
 
 enum class Art {
-    Backdrop,   // 180 x 320, stretched over the screen: a dusk sky over a road running to the horizon
+    Backdrop,   // 540 x 320: a dusk sky over a road running to the horizon; a phone shows the middle 180
+                // (BACKDROP_SIZE units), a wide window more of the sides
     ArrowLeft,  // 112 x 112: a round button with a chevron pointing left
     ArrowRight, // 112 x 112: the same pointing right
     Back,       // 96 x 96: a round button with a back arrow
@@ -16,5 +17,10 @@ enum class Art {
 };
 
 const engine::TexturePtr& art(Art which);
+
+// The backdrop's pixels and the size in UI units it is laid out at (the middle third covers a
+// phone's screen with a little to spare).
+constexpr int BACKDROP_WIDTH_PX = 540, BACKDROP_HEIGHT_PX = 320;
+constexpr float BACKDROP_WIDTH = 760.0f * 3.0f, BACKDROP_HEIGHT = 1352.0f;
 
 }  // namespace content::menu

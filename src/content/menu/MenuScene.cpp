@@ -11,6 +11,7 @@
 #include "content/models/Weather.h"
 #include "content/race/RaceContent.h"
 #include "content/ui/UIBuild.h"
+#include "content/ui/ScreenCover.h"
 #include "content/ui/UIIcons.h"
 #include "engine/core/Log.h"
 #include "engine/physics/Physics.h"
@@ -98,6 +99,12 @@ UISprite* box(Node* parent, const std::string& name, float x, float y, float w, 
     ui::UINode n(group(parent, name, x, y));
     n.box(w, h, color, radius, depth);
     return n.sprite();
+}
+
+// The menu's dusk backdrop on a node: over the whole screen of a phone or of a wide window.
+void picture(const ui::UINode& n) {
+    n.image(menu::art(menu::Art::Backdrop), D_BACKDROP).sprite()->setSize(menu::BACKDROP_WIDTH, menu::BACKDROP_HEIGHT);
+    n.node()->addComponent<ui::ScreenCover>()->fit = ui::ScreenCover::Fit::Cover;
 }
 
 // A framed panel: a coloured edge around a dark face.
@@ -214,7 +221,7 @@ void buildMainMenu(Node* layer) {
     auto* menu = n->addComponent<game::MainMenu>();
 
     ui::UINode backdrop(group(n, "Backdrop"));
-    backdrop.image(menu::art(menu::Art::Backdrop), D_BACKDROP).sprite()->setSize(760.0f, 1352.0f);
+    picture(backdrop);
 
     text(n, "Title", 0.0f, 440.0f, "NITRO", 150.0f, palette::GOLD);
     text(n, "Title2", 0.0f, 320.0f, "LANES", 120.0f, palette::TEXT);
@@ -272,7 +279,7 @@ void buildHelp(Node* layer) {
     Node* n = group(layer, "HelpDlg");
     auto* help = n->addComponent<game::HelpDlg>();
     ui::UINode backdrop(group(n, "Backdrop"));
-    backdrop.image(menu::art(menu::Art::Backdrop), D_BACKDROP).sprite()->setSize(760.0f, 1352.0f);
+    picture(backdrop);
     framedPanel(n, "Frame", 0.0f, 0.0f, 640.0f, 1170.0f);
     text(n, "Title", 0.0f, 520.0f, "HOW TO PLAY", 66.0f, palette::GOLD);
     helpLine(n, 430.0f, ui::icon(ui::Icon::Nitro), "Hold NITRO to boost.");
@@ -317,7 +324,7 @@ void buildRank(Node* layer) {
     Node* n = group(layer, "RankDlg");
     auto* rank = n->addComponent<game::RankDlg>();
     ui::UINode backdrop(group(n, "Backdrop"));
-    backdrop.image(menu::art(menu::Art::Backdrop), D_BACKDROP).sprite()->setSize(760.0f, 1352.0f);
+    picture(backdrop);
     // The frame reaches below the back button, which sits midway between the column and the
     // frame's bottom edge.
     framedPanel(n, "Frame", 0.0f, RANK_FRAME_Y, 660.0f, RANK_FRAME_HEIGHT);
@@ -426,7 +433,7 @@ void buildSelectCar(Node* layer, Node* showCars) {
     Node* top = group(n, "TopBar");
     top->addComponent<engine::UIAnchor>()->side = Side::Top;
     top->getComponent<engine::UIAnchor>()->offset = glm::vec2(0.0f, -66.0f);
-    box(top, "Shade", 0.0f, 0.0f, 760.0f, 132.0f, palette::PANEL, 0.0f, D_PANEL);
+    box(top, "Shade", 0.0f, 0.0f, 4000.0f, 132.0f, palette::PANEL, 0.0f, D_PANEL);  // edge to edge in any window
     imageButton<game::SelectCarDlg>(top, "backBtn", -300.0f, 0.0f, menu::art(menu::Art::Back), dlg,
                                     &game::SelectCarDlg::OnClick);
     text(top, "Title", -40.0f, 0.0f, "GARAGE", 54.0f, palette::TEXT);

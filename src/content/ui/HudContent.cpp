@@ -1,4 +1,5 @@
 #include "content/ui/HudContent.h"
+#include "content/ui/ScreenCover.h"
 #include "content/ui/UIBuild.h"
 #include "content/ui/UIIcons.h"
 #include "engine/core/Log.h"
@@ -16,23 +17,6 @@ using Align = engine::UILabel::Alignment;
 namespace {
 
 constexpr int HUD_PANEL_DEPTH = 10;  // the race dialogs' layer draws in front at 50
-
-// Keeps a full-screen effect's sprite as large as the visible area, so its edges lie on the
-// screen's edges whatever the window's shape and whatever strip the ad banner holds (with the
-// banner the UI fits the height and leaves room at the sides).
-class CoverVisibleArea final : public engine::Component {
-public:
-    void onEnable() override { fit(); }
-    void lateUpdate() override { fit(); }
-
-private:
-    void fit() {
-        if (auto* s = node()->getComponent<engine::UISprite>()) {
-            const glm::vec2 size = engine::UIRoot::visibleHalfSize() * 2.0f;
-            if (s->width() != size.x || s->height() != size.y) s->setSize(size.x, size.y);
-        }
-    }
-};
 
 // The end-of-power warning: the icon flashes, faster and faster, over its last three seconds.
 engine::UIAnimation::Clip warningFlash() {
@@ -89,11 +73,11 @@ Node* buildHud(Node* uiRoot) {
     // The crash effect and the road-side tint: red and orange edges over the whole screen.
     ui::UINode die = hud.child("DieEffect");
     die.image(ui::icon(ui::Icon::Vignette), 0).sprite()->setSize(720, 1280);
-    die.node()->addComponent<CoverVisibleArea>();
+    die.node()->addComponent<ui::ScreenCover>();
     die.active(false);
     ui::UINode roadSide = hud.child("HitRoadSide");
     roadSide.image(ui::icon(ui::Icon::Vignette), 0, {1.0f, 0.6f, 0.1f, 1.0f}).sprite()->setSize(720, 1280);
-    roadSide.node()->addComponent<CoverVisibleArea>();
+    roadSide.node()->addComponent<ui::ScreenCover>();
     roadSide.active(false);
 
     // Score, top left.

@@ -10,11 +10,18 @@ std::FILE* g_file = nullptr;
 std::string g_line;
 bool g_hashing = false;
 uint64_t g_hash = Trace::HASH_START;
+std::string g_built;  // the line TraceLine builds; its capacity is kept
 void writeLine(bool hashed, std::string& line);
+// Room for the longest lines the frame writes, so building them never grows the buffers.
+void reserveLines() {
+    g_line.reserve(1024);
+    g_built.reserve(1024);
+}
 }
 
 bool Trace::open(const std::string& path) {
     close();
+    reserveLines();
     g_file = std::fopen(path.c_str(), "wb");
     if (!g_file) {
         Log::error("cannot write the trace file " + path);
@@ -34,6 +41,7 @@ bool Trace::writing() { return g_file != nullptr; }
 void Trace::setHashing(bool on) {
     g_hashing = on;
     g_hash = HASH_START;
+    if (on) reserveLines();
 }
 
 uint64_t Trace::hash() { return g_hash; }
@@ -54,8 +62,6 @@ void Trace::flush() {
 }
 
 namespace {
-std::string g_built;  // the line TraceLine builds; its capacity is kept
-
 void writeLine(bool hashed, std::string& line) {
     line.push_back('\n');
     if (g_hashing && hashed) g_hash = Trace::hashBytes(g_hash, line.data(), line.size());

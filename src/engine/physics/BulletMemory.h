@@ -1,12 +1,11 @@
 #pragma once
-// Bullet's heap memory, kept in free lists by size class (used by PhysicsSystem.cpp only).
+// Bullet's heap memory, kept in free lists by size class (engine/core/FreeListMemory.h; used by
+// PhysicsSystem.cpp only).
 //
 // Bullet allocates whenever objects start or stop touching: contact manifolds, collision
 // algorithms of each pair, the broad phase's tree nodes and pair caches. Left to the C library,
-// a race allocates every time a car is knocked into another. Here a block that Bullet frees goes
-// back to the list of its size class and is handed out again, never to the C library, so once
-// the largest number of blocks of each size has been in use at the same time (early in a race)
-// Bullet's work allocates nothing more. Blocks above the largest class go to the C library.
+// a race allocates every time a car is knocked into another; from the free lists, only until the
+// largest number of blocks of each size has been in use at the same time (early in a race).
 #include <cstddef>
 #include <cstdint>
 

@@ -1,4 +1,5 @@
 #include "engine/physics/Physics.h"
+#include <algorithm>
 #include "engine/core/Log.h"
 #include "engine/physics/PhysicsSystem.h"
 #include "engine/scene/Node.h"
@@ -60,6 +61,33 @@ void BoxCollider::onDestroy() {
 }
 
 // --- Rigidbody --------------------------------------------------------------------------------
+
+namespace {
+struct SpareBody {
+    SpareBody* next;
+};
+SpareBody* g_spareBodies = nullptr;  // main thread only, as every component
+}  // namespace
+
+void* Rigidbody::operator new(std::size_t size) {
+    if (size == sizeof(Rigidbody) && g_spareBodies) {
+        SpareBody* b = g_spareBodies;
+        g_spareBodies = b->next;
+        return b;
+    }
+    return ::operator new(std::max(size, sizeof(SpareBody)));
+}
+
+void Rigidbody::operator delete(void* p, std::size_t size) noexcept {
+    if (!p) return;
+    if (size != sizeof(Rigidbody)) {
+        ::operator delete(p);
+        return;
+    }
+    auto* b = static_cast<SpareBody*>(p);
+    b->next = g_spareBodies;
+    g_spareBodies = b;
+}
 
 Rigidbody::~Rigidbody() {
     if (PhysicsSystem* s = PhysicsSystem::instance()) s->destroyBody(this);

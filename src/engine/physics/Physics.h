@@ -80,6 +80,10 @@ public:
     static constexpr float DEFAULT_BOX_SIZE = 0.2f;
 
     ~Rigidbody() override;
+    // Rigid bodies come and go with every crash (a car knocked aside gets one): the memory of
+    // a destroyed one is kept for the next, so crashes in a running race allocate nothing.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size) noexcept;
 
     float mass() const { return m_mass; }
     void setMass(float m);

@@ -1,0 +1,111 @@
+#include "engine/core/FreeListMemory.h"
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace engine {
+
+namespace {
+
+constexpr size_t SMALLEST = 16;
+constexpr int CLASS_COUNT = 13;
+constexpr size_t LARGEST = SMALLEST << (CLASS_COUNT - 1);
+constexpr uint32_t LARGE = 0xffffu;  // above the largest class: straight from the library
+
+// In front of every block: whose it is, its class and, for a large one, its size. 16 bytes, so
+// the block keeps the C library's alignment.
+struct alignas(16) Header {
+    uint32_t magic;
+    uint32_t sizeClass;
+    uint64_t largeSize;
+};
+constexpr uint32_t MAGIC = 0x4e4c4d46u;  // marks the blocks made here
+
+int classOf(size_t size) {
+    int c = 0;
+    for (size_t s = SMALLEST; s < size; s <<= 1) ++c;
+    return c;
+}
+
+Header* headerOf(const void* ptr) { return const_cast<Header*>(static_cast<const Header*>(ptr) - 1); }
+
+}  // namespace
+
+FreeListMemory::~FreeListMemory() {
+    for (FreeBlock*& list : m_free)
+        while (FreeBlock* b = list) {
+            list = b->next;
+            std::free(headerOf(b));
+        }
+}
+
+void* FreeListMemory::allocate(size_t size) {
+    static_assert(CLASSES == CLASS_COUNT);
+    std::lock_guard<std::mutex> hold(m_lock);
+    ++m_stats.requests;
+    if (size > LARGEST) {
+        auto* h = static_cast<Header*>(std::malloc(sizeof(Header) + size));
+        if (!h) return nullptr;
+        ++m_stats.fromLibrary;
+        *h = Header{MAGIC, LARGE, size};
+        return h + 1;
+    }
+    const int c = classOf(size);
+    if (FreeBlock* b = m_free[c]) {
+        m_free[c] = b->next;
+        return b;
+    }
+    const size_t bytes = SMALLEST << c;
+    auto* h = static_cast<Header*>(std::malloc(sizeof(Header) + bytes));
+    if (!h) return nullptr;
+    ++m_stats.fromLibrary;
+    m_stats.bytesHeld += sizeof(Header) + bytes;
+    *h = Header{MAGIC, static_cast<uint32_t>(c), 0};
+    return h + 1;
+}
+
+void FreeListMemory::release(void* ptr) {
+    if (!ptr) return;
+    Header* h = headerOf(ptr);
+    if (h->magic != MAGIC) {  // not made here (allocated before this pool took over)
+        std::free(ptr);
+        return;
+    }
+    if (h->sizeClass == LARGE) {
+        h->magic = 0;
+        std::free(h);
+        return;
+    }
+    std::lock_guard<std::mutex> hold(m_lock);
+    auto* b = static_cast<FreeBlock*>(ptr);
+    b->next = m_free[h->sizeClass];
+    m_free[h->sizeClass] = b;
+}
+
+size_t FreeListMemory::usableSize(const void* ptr) {
+    if (!ptr) return 0;
+    const Header* h = headerOf(ptr);
+    return h->sizeClass == LARGE ? static_cast<size_t>(h->largeSize) : SMALLEST << h->sizeClass;
+}
+
+size_t FreeListMemory::roundUp(size_t size) { return size > LARGEST ? size : SMALLEST << classOf(size); }
+
+void* FreeListMemory::resize(void* ptr, size_t size) {
+    if (!ptr) return allocate(size);
+    const size_t have = usableSize(ptr);
+    const Header* h = headerOf(ptr);
+    // Still the right class (or a large block that still fits closely): keep it.
+    if (h->sizeClass != LARGE ? size <= have && (size > have / 2 || have == SMALLEST) : size == have) return ptr;
+    void* fresh = allocate(size);
+    if (!fresh) return nullptr;
+    std::memcpy(fresh, ptr, std::min(have, size));
+    release(ptr);
+    return fresh;
+}
+
+FreeListMemory::Stats FreeListMemory::stats() {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_stats;
+}
+
+}  // namespace engine
