@@ -523,6 +523,7 @@ void ReplayRecorder::inputComplete() {
     if (Input::keyPressedOnce(Key::Back)) line("%d key back\n", f);
     if (Input::keyPressedOnce(Key::Home)) line("%d key home\n", f);
     if (Input::keyPressedOnce(Key::Confirm)) line("%d key confirm\n", f);
+    if (Input::keyPressedOnce(Key::Pause)) line("%d key pause\n", f);
 
     // The pointer: where it is, pressed, let go, or both at once (a tap).
     const glm::vec2 p = Input::pointerPosition();

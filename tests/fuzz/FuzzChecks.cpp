@@ -1,5 +1,6 @@
 #include "fuzz/FuzzChecks.h"
 #include "app/Options.h"
+#include "app/Replay.h"
 #include "engine/core/Log.h"
 #include "engine/input/Script.h"
 #include "engine/platform/Paths.h"
@@ -241,11 +242,27 @@ std::string checkCommandLine(std::string_view input) {
     return {};
 }
 
+std::string checkReplay(std::string_view input) {
+    std::string error;
+    const std::optional<app::ReplayFile> r = app::parseReplay(input, "fuzz", error);
+    if (!r) return error.rfind("fuzz:", 0) == 0 ? std::string() : "a refused replay does not say where: " + error;
+    int last = -1;
+    for (const engine::ScriptEvent& e : r->script.events()) {
+        if (e.frame < last) return "the replay's input is not in frame order";
+        last = e.frame;
+    }
+    for (const auto& [frame, ticks] : r->ticks)
+        if (ticks <= 0) return "a frame of no time or less was accepted";
+    if (r->ticksAt(0) <= 0 || r->ticksAt(1 << 30) <= 0) return "a frame of no time or less";
+    return {};
+}
+
 const std::vector<Target>& targets() {
     static const std::vector<Target> all = {
         {"rank_list", checkRankList},         {"ad_config", checkAdConfig},
         {"script", checkScript},              {"settings_values", checkSettingsValues},
         {"settings_file", checkSettingsFile}, {"command_line", checkCommandLine},
+        {"replay", checkReplay},
     };
     return all;
 }

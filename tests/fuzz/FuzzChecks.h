@@ -27,6 +27,8 @@ std::string checkSettingsValues(std::string_view input);
 std::string checkSettingsFile(std::string_view input);
 // The command line: arguments separated by NUL bytes.
 std::string checkCommandLine(std::string_view input);
+// A replay file (--replay FILE).
+std::string checkReplay(std::string_view input);
 
 struct Target {
     const char* name;  // also the folder of its seeds and of its regression inputs

@@ -92,6 +92,9 @@ void Devices::padAxis(PadAxis a, float value) {
 }
 
 void Devices::padRemoved() {
+    // As a phone pauses when it loses focus: the race stops for the player to pick up a keyboard
+    // or plug the controller in again, rather than driving on without them.
+    if (s_padPresent) s_pauseOnce = true;
     s_padPresent = false;
     s_padX = 0;
     for (int s : {SlotPadA, SlotPadTrigger, SlotPadLeft, SlotPadRight, SlotPadUp, SlotPadDown}) setHeld(s, false);
@@ -163,8 +166,9 @@ void Devices::update(float dt) {
     if (s_homeOnce) Input::pressKeyOnce(Key::Home);
     if (s_confirmOnce) Input::pressKeyOnce(Key::Confirm);
     if (s_fullScreenOnce) Input::pressKeyOnce(Key::FullScreen);
+    if (s_pauseOnce) Input::pressKeyOnce(Key::Pause);
     if (s_backspace) Input::typeText("\b");
-    s_backOnce = s_homeOnce = s_confirmOnce = s_fullScreenOnce = s_backspace = false;
+    s_backOnce = s_homeOnce = s_confirmOnce = s_fullScreenOnce = s_pauseOnce = s_backspace = false;
 
     // Keyboard tilt: a phase runs linearly towards the held side (or back to 0) in
     // KEY_TILT_TIME; the tilt follows it through an ease, as a hand tilting a phone would.
@@ -213,7 +217,7 @@ void Devices::update(float dt) {
 
 void Devices::reset() {
     for (int i = 0; i < SlotCount; ++i) s_held[i] = s_pressedThisFrame[i] = s_releasedThisFrame[i] = false;
-    s_backOnce = s_homeOnce = s_confirmOnce = s_fullScreenOnce = s_fullScreenToggle = s_backspace = false;
+    s_backOnce = s_homeOnce = s_confirmOnce = s_fullScreenOnce = s_fullScreenToggle = s_pauseOnce = s_backspace = false;
     s_keyPhase = s_keyTilt = 0;
     s_keyTiltActive = s_padTiltActive = false;
     s_padX = 0;

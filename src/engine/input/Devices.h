@@ -77,6 +77,7 @@ private:
     static inline bool s_releasedThisFrame[SlotCount] = {};
     static inline bool s_backOnce = false, s_homeOnce = false, s_confirmOnce = false, s_fullScreenOnce = false;
     static inline bool s_fullScreenToggle = false;
+    static inline bool s_pauseOnce = false;  // a controller in use went away
     static inline bool s_backspace = false;
     static inline float s_keyPhase = 0;   // -1..1, moves linearly; the tilt eases along it
     static inline float s_keyTilt = 0;

@@ -8,7 +8,8 @@
 
 namespace engine {
 
-enum class Key { Back, Home, Nitro, Left, Right, Up, Down, Confirm, FullScreen, Count };
+// Pause: the device the player plays with went away (a controller unplugged); down for one frame.
+enum class Key { Back, Home, Nitro, Left, Right, Up, Down, Confirm, FullScreen, Pause, Count };
 
 struct ControlAction {
     enum class Kind { Click, Press, Release };

@@ -134,7 +134,8 @@ std::optional<Script> Script::parse(const std::string& text, const std::string& 
             else if (k == "home") ev.verb = ScriptEvent::Verb::KeyHome;
             else if (k == "confirm") ev.verb = ScriptEvent::Verb::KeyConfirm;
             else if (k == "nitro") ev.verb = ScriptEvent::Verb::KeyNitro;
-            else return fail("key takes back, home, confirm or nitro");
+            else if (k == "pause") ev.verb = ScriptEvent::Verb::KeyPause;
+            else return fail("key takes back, home, confirm, nitro or pause");
         } else if (verb == "tap" || verb == "down") {
             if (words.size() != 2 || !parseFloat(words[0], ev.x) || !parseFloat(words[1], ev.y))
                 return fail(verb + " takes two screen fractions X Y");
@@ -247,6 +248,7 @@ bool Script::apply(int frame) {
             case ScriptEvent::Verb::KeyBack: Input::pressKeyOnce(Key::Back); break;
             case ScriptEvent::Verb::KeyHome: Input::pressKeyOnce(Key::Home); break;
             case ScriptEvent::Verb::KeyConfirm: Input::pressKeyOnce(Key::Confirm); break;
+            case ScriptEvent::Verb::KeyPause: Input::pressKeyOnce(Key::Pause); break;
             case ScriptEvent::Verb::KeyNitro: Input::pressKeyOnce(Key::Nitro); break;
             case ScriptEvent::Verb::Tap: Input::tap(toPixels(e.x, e.y)); break;
             case ScriptEvent::Verb::PointerDown:

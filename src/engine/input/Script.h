@@ -2,7 +2,8 @@
 // Timed input scripts: one "FRAME VERB ARGS" per line, '#' starts a comment.
 //   tilt X [X2 ...]      sideways tilt in g, held until changed; further values go to the
 //                        frames that follow, one a frame
-//   nitro down|up | key back|home|confirm|nitro (a one-frame press)
+//   nitro down|up | key back|home|confirm|nitro|pause (a one-frame press;
+//   pause: the controller played with went away)
 //   tap X Y              press and release in one frame (screen fractions 0..1)
 //   down X Y | move X Y | up      the pointer pressed, moved while held, let go
 //   drag X1 Y1 X2 Y2 FRAMES       down at the first point, a straight move over FRAMES frames,
@@ -19,7 +20,7 @@
 namespace engine {
 
 struct ScriptEvent {
-    enum class Verb { Tilt, NitroDown, NitroUp, KeyBack, KeyHome, KeyConfirm, KeyNitro, Tap, PointerDown, PointerMove,
+    enum class Verb { Tilt, NitroDown, NitroUp, KeyBack, KeyHome, KeyConfirm, KeyNitro, KeyPause, Tap, PointerDown, PointerMove,
                       PointerUp, Click, Press, Release, Type, ScreenSize, Quit };
     int frame = 0;
     Verb verb = Verb::Quit;

@@ -206,7 +206,8 @@ void Game::update() {
         }
     }
 
-    if (!Global::m_gamePause && Input::getKeyDown(Key::Back)) {
+    // The back key, or the controller the player drives with unplugged, pauses the race.
+    if (!Global::m_gamePause && (Input::getKeyDown(Key::Back) || Input::getKeyDown(Key::Pause))) {
         Global::m_gamePause = true;
         TolvoSdk::Instance()->ShowAd("");
         send(Notifications::PAUSE_GAME);
