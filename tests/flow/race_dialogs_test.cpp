@@ -2,7 +2,9 @@
 // leaving for the menu.
 #include "engine/ads/SimulatedAdPlugin.h"
 #include "flow/FlowFixture.h"
+#include "content/flow/FlowContent.h"
 #include "engine/audio/Audio.h"
+#include "engine/input/Devices.h"
 #include "engine/platform/SettingsStore.h"
 #include "game/audio/BrascAudio.h"
 #include "game/persistence/LocalDB.h"
@@ -205,6 +207,52 @@ TEST_F(RaceRestart, FromThePauseDialogAndFromGameOverInTheSameScene) {
     EXPECT_EQ(notifyCount("START_GAME"), 3);
     EXPECT_EQ(notifyCount("GAME_OVER"), 1);
     EXPECT_EQ(traceEvents("scene").size(), 1u);
+    EXPECT_EQ(flowErrors(), std::vector<std::string>{});
+}
+
+// The line under "TAP TO START" names the controls at hand: a connected controller first, then
+// a keyboard, else the phone's tilt and the NITRO button.
+TEST(RaceCountdownHint, NamesTheControlsAtHand) {
+    struct Case {
+        bool keyboard, controller;
+        const char* line;
+    };
+    const Case cases[] = {
+        {false, false, "Tilt to steer  -  hold NITRO to boost"},
+        {true, false, "\u2190 \u2192 to steer  -  hold Space for NITRO"},
+        {false, true, "Stick to steer  -  hold A for NITRO"},
+        {true, true, "Stick to steer  -  hold A for NITRO"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(content::controlsHint(c.keyboard, c.controller), c.line) << c.keyboard << " " << c.controller;
+}
+
+// On screen: with the desktop's keyboard the hint says the keys; a controller connected during
+// the race changes it the next time the countdown opens (a restart), and unplugged changes it back.
+TEST_F(RaceCountdown, TheHintNamesTheControlsEachTimeItOpens) {
+    ASSERT_TRUE(engine::Devices::keyboardPresent());
+    engine::Devices::padRemoved();
+    loadRace();
+    waitForHint();
+    auto hintLine = [] {
+        engine::Node* n = layer()->find("CountDown/Hint/Help");
+        auto* l = n ? n->getComponent<engine::UILabel>() : nullptr;
+        return l && n->activeInHierarchy() ? l->text() : std::string("<not shown>");
+    };
+    EXPECT_EQ(hintLine(), content::controlsHint(true, false));
+    tapThroughCountdown();
+    engine::Devices::padAdded();
+    frames(10);
+    act("key back");
+    act("click Restart");
+    waitForHint();
+    EXPECT_EQ(hintLine(), content::controlsHint(true, true));
+    tapThroughCountdown();
+    engine::Devices::padRemoved();
+    act("key back");
+    act("click Restart");
+    waitForHint();
+    EXPECT_EQ(hintLine(), content::controlsHint(true, false));
     EXPECT_EQ(flowErrors(), std::vector<std::string>{});
 }
 

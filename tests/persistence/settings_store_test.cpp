@@ -361,3 +361,38 @@ TEST_F(SettingsStoreTest, AFileLockedByAnotherProcessIsSavedOnceItIsFree) {
     sqlite3_close(other);
     EXPECT_TRUE(store().save());
 }
+
+// Another process holds the file so that it cannot even be read when the game starts: the game
+// plays on defaults in memory, and once the file is free the saved game in it is kept, not
+// overwritten by those defaults (only keys the file lacks are added).
+TEST_F(SettingsStoreTest, AFileLockedAtStartUpKeepsItsSavedGame) {
+    store().setInt(".gold", 10000);
+    store().setString("name", "Ann");
+    ASSERT_TRUE(store().save());
+    SettingsStore::shutdown();
+
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(settingsFile().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; UPDATE settings SET value = 10000 "
+                                  "WHERE key = '.gold'",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    errors.clear();
+    restart();
+    EXPECT_FALSE(store().hasFile());
+    EXPECT_EQ(store().getInt(".gold", 0), 0) << "the game starts on defaults";
+    store().setInt(".gold", 350);  // coins of a race played meanwhile
+    store().setInt(".soundOff", 1);
+    EXPECT_FALSE(store().save());
+
+    ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+    EXPECT_TRUE(store().save());
+    EXPECT_EQ(store().getInt(".gold", 0), 10000);
+    restart();
+    EXPECT_EQ(store().getInt(".gold", 0), 10000);
+    EXPECT_EQ(store().getString("name"), "Ann");
+    EXPECT_EQ(store().getInt(".soundOff", 0), 1) << "a key the file lacked is added";
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_NE(errors[1].find("its saved values are kept"), std::string::npos) << errors[1];
+}

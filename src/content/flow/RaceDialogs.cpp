@@ -4,6 +4,7 @@
 #include "content/flow/FlowWidgets.h"
 #include "engine/audio/Audio.h"
 #include "engine/core/Log.h"
+#include "engine/input/Devices.h"
 #include "engine/ui/UICamera.h"
 #include "engine/ui/UIRoot.h"
 #include "game/screens/CountDownShow.h"
@@ -18,6 +19,15 @@ using engine::Node;
 using namespace flow;
 
 namespace {
+
+// Names the controls at hand on the countdown's hint each time it opens.
+class ControlsHint final : public engine::Component {
+public:
+    void onEnable() override {
+        if (auto* l = node()->getComponent<engine::UILabel>())
+            l->setText(controlsHint(engine::Devices::keyboardPresent(), engine::Devices::controllerPresent()));
+    }
+};
 
 template <class T>
 std::function<void()> clickOf(T* dialog, void (T::*fn)()) {
@@ -43,7 +53,10 @@ void buildCountDown(Node* layer) {
     Node* hint = group(n, "Hint", glm::vec2(0.0f, -40.0f));
     box(hint, "Frame", glm::vec2(0.0f), glm::vec2(620.0f, 250.0f), colors::PANEL, 36.0f);
     text(hint, "Tap", glm::vec2(0.0f, 45.0f), "TAP TO START", 68.0f, colors::ACCENT);
-    text(hint, "Help", glm::vec2(0.0f, -50.0f), "Tilt to steer  -  hold NITRO to boost", 30.0f, colors::DIM_TEXT);
+    engine::UILabel* help = text(hint, "Help", glm::vec2(0.0f, -50.0f), controlsHint(false, false), 30.0f, colors::DIM_TEXT);
+    help->setWidth(580.0f);  // inside the frame, whatever the line says
+    help->minFontSize = 22.0f;
+    help->node()->addComponent<ControlsHint>();
 
     Node* digits = group(n, "Digits", glm::vec2(0.0f, 160.0f));
     const char* figures[] = {"3", "2", "1"};
@@ -177,6 +190,12 @@ Node* buildRaceDialogs(Node* uiRoot) {
     buildLoading(layer);
     layer->setActive(false);
     return layer;
+}
+
+std::string controlsHint(bool keyboard, bool controller) {
+    if (controller) return "Stick to steer  -  hold A for NITRO";
+    if (keyboard) return "\u2190 \u2192 to steer  -  hold Space for NITRO";
+    return "Tilt to steer  -  hold NITRO to boost";
 }
 
 }  // namespace content

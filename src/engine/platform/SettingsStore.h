@@ -143,6 +143,9 @@ private:
     bool m_clearPending = false;
     bool m_saveFailing = false;  // the last save failed and said so; the next ones stay quiet
     std::string m_trouble;       // why no file can be used, while none can
+    // The file was there at start-up but could not be read (another process held it): what the
+    // game holds are defaults, not the saved game, and must not be written over it.
+    bool m_startedBlind = false;
 };
 
 }  // namespace engine
