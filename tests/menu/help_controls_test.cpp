@@ -2,6 +2,10 @@
 // controller column, or the touch controls when there is neither.
 #include "menu/MenuFixture.h"
 #include "engine/input/Devices.h"
+#include "engine/render/Canvas2D.h"
+#include "engine/render/Fonts.h"
+#include "engine/ui/UI.h"
+#include "engine/ui/UIDraw.h"
 #include "game/screens/HelpDlg.h"
 
 using engine::Devices;
@@ -82,6 +86,47 @@ TEST_F(HelpControls, AControllerConnectedShowsItsColumnTheNextTimeTheScreenOpens
     Devices::padRemoved();
     click("help");
     EXPECT_EQ(columnsShown(), std::vector<std::string>{kKeyboard});
+}
+
+// However many columns it shows, the table stands in the middle of the frame: its drawn text,
+// from the action names to the end of the longest line of its last column, is as far from the
+// left as from the right, and its title "CONTROLS" stays in the middle above it.
+bool under(const engine::Node* n, const engine::Node* ancestor) {
+    for (; n; n = n->parent())
+        if (n == ancestor) return true;
+    return false;
+}
+
+TEST_F(HelpControls, TheTableStandsInTheMiddleWithItsTitle) {
+    if (!engine::Fonts::available()) GTEST_SKIP() << "no fonts: text is not drawn";
+    loadMenu();
+    click("help");
+    ASSERT_TRUE(shown("HelpDlg"));
+    engine::Node* table = help()->node()->find(HelpDlg::CONTROLS);
+    const float middle = engine::UIRoot::uiToScreen(glm::vec2(0.0f)).x;
+    const std::pair<bool, bool> devices[] = {{true, false}, {true, true}, {false, true}, {false, false}};
+    for (const auto& [keyboard, controller] : devices) {
+        SCOPED_TRACE(::testing::Message() << "keyboard " << keyboard << ", controller " << controller);
+        help()->ShowControls(keyboard, controller);
+        frames(1);
+        std::vector<engine::UIDrawCommand> cmds;
+        engine::UIDraw::collect(cmds);
+        float left = 1e9f, right = -1e9f, title = 0.0f;
+        for (const engine::UIDrawCommand& c : cmds) {
+            if (c.kind != engine::UIDrawCommand::Kind::Text || !under(c.node, table)) continue;
+            const float w = engine::Canvas2D::measureText(c.text, c.fontPx, c.bold).x;
+            if (c.node->name() == "Title") {
+                title = c.pos.x + c.size.x * 0.5f;
+                continue;
+            }
+            ASSERT_EQ(c.align, engine::UILabel::Alignment::Left) << c.text;
+            left = std::min(left, c.pos.x);
+            right = std::max(right, c.pos.x + w);
+        }
+        ASSERT_LT(left, right);
+        EXPECT_NEAR((left + right) * 0.5f, middle, 30.0f) << "from " << left << " to " << right;
+        EXPECT_NEAR(title, middle, 0.5f);
+    }
 }
 
 }  // namespace

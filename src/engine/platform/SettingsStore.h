@@ -10,8 +10,7 @@
 // are prepared once, and a write of the value a key already holds is no write at all.
 //
 // Journal: a write-ahead log with synchronous = NORMAL, the log synced to disk by a thread of
-// its own right after each save (see openFile for why). A file another
-// process holds locked: a save waits briefly (LOCK_WAIT_MS), then gives up for now with one
+// its own right after each save (see openFile for why). A file another process holds locked: a save waits briefly (LOCK_WAIT_MS), then gives up for now with one
 // error line; the writes stay pending in memory and the next save tries again, without
 // waiting while the lock lasts, so a frame is never held up for long.
 //
@@ -23,7 +22,12 @@
 // renamed aside the same way and what it held is saved in a new file. Each of these is one
 // error line and a notice on screen (Notices). If no file can be used at all (a folder that
 // cannot be made, a file that cannot be moved), the store works in memory, says so once, and
-// every save tries to open the file again and writes everything held when it can.
+// every save tries to open the file again and writes everything held when it can, except over
+// a file that was there but could not be read at start-up (another process held it): its saved
+// values are kept, since what the game held were defaults.
+//
+// SQLite's own heap is kept in size-class free lists (installed by the first store), so a save
+// calls malloc no more once saves have run.
 //
 // File layout: PRAGMA user_version = 1 and one table
 //   CREATE TABLE settings(key TEXT PRIMARY KEY NOT NULL, value NOT NULL) WITHOUT ROWID

@@ -25,6 +25,17 @@ void HelpDlg::ShowControls(bool keyboard, bool controller) {
         column->setLocalPosition(glm::vec3(x, p.y, p.z));
         x += COLUMN_STEP;
     }
+    // The table, from its action names to the end of its last column, stands in the middle of
+    // the screen however many columns it shows; its title stays in the middle above it.
+    engine::Node* actions = table->find("Actions");
+    const float left = actions ? actions->localPosition().x : FIRST_COLUMN_X;
+    const float shift = -(left + x) * 0.5f;
+    const glm::vec3 t = table->localPosition();
+    table->setLocalPosition(glm::vec3(shift, t.y, t.z));
+    if (engine::Node* title = table->find("Title")) {
+        const glm::vec3 p = title->localPosition();
+        title->setLocalPosition(glm::vec3(-shift, p.y, p.z));
+    }
 }
 
 void HelpDlg::OnClick() {

@@ -15,7 +15,8 @@ public:
     void Show() override;
     void OnClick();
     void _OnBackCommand() override;
-    // Shows the columns for these devices, side by side from the first column's place.
+    // Shows the columns for these devices, side by side from the first column's place, and
+    // moves the table sideways so that it stands in the middle with its title.
     void ShowControls(bool keyboard, bool controller);
 };
 
