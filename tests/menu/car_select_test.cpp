@@ -2,7 +2,10 @@
 // that the race is started with.
 #include "menu/MenuFixture.h"
 #include "engine/platform/SettingsStore.h"
+#include "engine/render/Canvas2D.h"
+#include "engine/render/Fonts.h"
 #include "engine/ui/UI.h"
+#include "engine/ui/UIDraw.h"
 #include "game/screens/NotEnoughGoldDlg.h"
 
 using game::LocalDB;
@@ -199,5 +202,36 @@ INSTANTIATE_TEST_SUITE_P(EveryCar, RaceButtonPlace,
                              return "Car" + std::to_string(std::get<0>(info.param)) +
                                     (std::get<1>(info.param) ? "AllOwned" : "OnlyTheFirstOwned");
                          });
+
+}  // namespace
+
+namespace {
+
+// The figures panel of every car: each caption (SPEED, ACCEL, HANDLING) ends clear of its bar.
+TEST_F(CarSelect, TheFigureCaptionsKeepClearOfTheirBars) {
+    if (!engine::Fonts::available()) GTEST_SKIP() << "no fonts: text is not drawn";
+    saved(0, 0b1111);
+    openAt(0);
+    for (int car = 0; car < game::Global::MAX_CAR_NUM; ++car) {
+        SCOPED_TRACE("car " + std::to_string(car));
+        std::vector<engine::UIDrawCommand> cmds;
+        engine::UIDraw::collect(cmds);
+        for (const char* row : {"SpeedRow", "AccRow", "HandleRow"}) {
+            engine::Node* r = baseLayer()->find(std::string("SelectCarDlg/InfoPanel/") + row);
+            ASSERT_NE(r, nullptr) << row;
+            const engine::Node* caption = r->find("Caption");
+            const engine::Node* back = r->find("Back");
+            float captionEnd = -1.0f, barStart = -1.0f;
+            for (const engine::UIDrawCommand& c : cmds) {
+                if (c.node == caption) captionEnd = c.pos.x + engine::Canvas2D::measureText(c.text, c.fontPx, c.bold).x + c.effectPx;
+                if (c.node == back) barStart = c.pos.x;
+            }
+            ASSERT_GT(captionEnd, 0.0f) << row;
+            ASSERT_GT(barStart, 0.0f) << row;
+            EXPECT_GE(barStart - captionEnd, 12.0f * engine::UIRoot::scale()) << row;
+        }
+        click("RightBtn");
+    }
+}
 
 }  // namespace

@@ -379,7 +379,8 @@ void buildRank(Node* layer) {
 
 UISprite* statBar(Node* panel, const std::string& name, float y, const std::string& caption) {
     Node* row = group(panel, name + "Row", 0.0f, y);
-    text(row, "Caption", -300.0f, 0.0f, caption, 32.0f, palette::DIM, Align::Left);
+    // The caption keeps clear of its bar, which starts at -100.
+    fitTo(text(row, "Caption", -300.0f, 0.0f, caption, 32.0f, palette::DIM, Align::Left), 176.0f, 24.0f);
     box(row, "Back", 90.0f, 0.0f, 380.0f, 30.0f, palette::BAR_BACK, 15.0f, D_PANEL + 1);
     ui::UINode bar(group(row, name, 90.0f, 0.0f));
     bar.image(ui::icon(ui::Icon::SpeedBarFill), D_FACE);
