@@ -55,3 +55,46 @@ TEST_F(UiFixture, PositionsAndScalesAddUpThroughScaledParents) {
     EXPECT_NEAR(at.x, h.x - 40, 1e-3f);
     EXPECT_NEAR(at.y, h.y - 30, 1e-3f);
 }
+
+TEST_F(UiFixture, AnAnchorFollowsWhateverMovesItsCornerAndOnlyThat) {
+    Node* root = Node::create("UIRoot");
+    root->addComponent<UIRoot>();
+    Node* panel = Node::create("Panel", root);
+    panel->setLocalPosition(glm::vec3(30, 50, 0));
+    Node* corner = Node::create("Corner", panel);
+    auto* anchor = corner->addComponent<UIAnchor>();
+    anchor->side = UIAnchor::Side::BottomLeft;
+    anchor->offset = {20, 10};
+    auto expectAt = [&](const char* after, glm::vec2 want) {
+        frames(1);
+        const glm::vec2 at = UIRoot::uiPosition(corner);
+        EXPECT_NEAR(at.x, want.x, 1e-3f) << after;
+        EXPECT_NEAR(at.y, want.y, 1e-3f) << after;
+    };
+    glm::vec2 h = UIRoot::visibleHalfSize();
+    expectAt("start", {-h.x + 20, -h.y + 10});
+    const uint64_t stamp = corner->transformStamp();
+    frames(3);
+    EXPECT_EQ(corner->transformStamp(), stamp) << "nothing moved: the node is not touched again";
+
+    struct Change {
+        const char* what;
+        std::function<void()> change;
+        glm::vec2 offset;
+    };
+    const Change changes[] = {
+        {"the parent moved", [&] { panel->setLocalPosition(glm::vec3(-70, 5, 0)); }, {20, 10}},
+        {"the parent scaled", [&] { panel->setLocalScale(glm::vec3(2, 0.5f, 1)); }, {20, 10}},
+        {"the parent went under another node", [&] { panel->setParent(Node::create("Holder", root)); }, {20, 10}},
+        {"the node itself was moved", [&] { corner->setLocalPosition(glm::vec3(300, 300, 0)); }, {20, 10}},
+        {"the offset changed", [&] { anchor->offset = {-15, 40}; }, {-15, 40}},
+        {"the side changed", [&] { anchor->side = UIAnchor::Side::TopRight; }, {-15, 40}},
+        {"the screen changed", [&] { Screen::setSize(1080, 1200); }, {-15, 40}},
+    };
+    for (const Change& c : changes) {
+        c.change();
+        h = UIRoot::visibleHalfSize();
+        const glm::vec2 corner2 = anchor->side == UIAnchor::Side::TopRight ? glm::vec2(h.x, h.y) : glm::vec2(-h.x, -h.y);
+        expectAt(c.what, corner2 + c.offset);
+    }
+}

@@ -15,15 +15,22 @@ TexturePtr makeUIImage(int width, int height) {
     return Texture::fromPixels(width, height, std::vector<uint8_t>(static_cast<size_t>(width) * height * 4, 0));
 }
 
-glm::vec4 imagePixel(const Texture& img, int x, int y) {
+namespace {
+// The pixel helpers are inline here: the shapes call them for every pixel they cover.
+inline glm::vec4 readPixel(const Texture& img, int x, int y) {
     if (x < 0 || y < 0 || x >= img.width || y >= img.height) return glm::vec4(0);
     const size_t i = (static_cast<size_t>(y) * img.width + x) * 4;
     if (i + 3 >= img.pixels.size()) return glm::vec4(0);
     const uint8_t* p = &img.pixels[i];
     return glm::vec4(p[0], p[1], p[2], p[3]) / 255.0f;
 }
+}  // namespace
 
-void UIPainter::setPixel(int x, int y, const glm::vec4& c) {
+glm::vec4 imagePixel(const Texture& img, int x, int y) { return readPixel(img, x, y); }
+
+inline glm::vec4 UIPainter::pixel(int x, int y) const { return readPixel(m_img, x, y); }
+
+inline void UIPainter::setPixel(int x, int y, const glm::vec4& c) {
     if (x < 0 || y < 0 || x >= m_img.width || y >= m_img.height) return;
     const size_t i = (static_cast<size_t>(y) * m_img.width + x) * 4;
     if (i + 3 >= m_img.pixels.size()) return;
@@ -35,9 +42,13 @@ void UIPainter::setPixel(int x, int y, const glm::vec4& c) {
     m_img.gpuDirty = true;
 }
 
-void UIPainter::blendPixel(int x, int y, const glm::vec4& c, float coverage) {
+inline void UIPainter::blendPixel(int x, int y, const glm::vec4& c, float coverage) {
     if (coverage <= 0.0f) return;
     const float a = std::clamp(c.a * coverage, 0.0f, 1.0f);
+    if (a == 1.0f) {  // covers what is there: the blend below gives the colour itself
+        setPixel(x, y, glm::vec4(glm::vec3(c), 1.0f));
+        return;
+    }
     const glm::vec4 dst = pixel(x, y);
     const float outA = a + dst.a * (1.0f - a);
     glm::vec3 rgb(0.0f);

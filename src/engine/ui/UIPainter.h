@@ -37,7 +37,7 @@ private:
     int width() const { return m_img.width; }
     int height() const { return m_img.height; }
     template <class Dist> void fillByDistance(float x0, float y0, float x1, float y1, const glm::vec4& c, Dist d);
-    glm::vec4 pixel(int x, int y) const { return imagePixel(m_img, x, y); }
+    glm::vec4 pixel(int x, int y) const;
     void setPixel(int x, int y, const glm::vec4& c);
     void blendPixel(int x, int y, const glm::vec4& c, float coverage);
     Texture& m_img;

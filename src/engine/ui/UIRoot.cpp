@@ -109,6 +109,23 @@ void UIAnchor::apply() {
     const glm::vec2 local = (target - parentPos) / parentScale;
     const glm::vec3 cur = n->localPosition();
     if (cur.x != local.x || cur.y != local.y) n->setLocalPosition(glm::vec3(local, cur.z));
+    m_placed = true;
+    m_screenW = Screen::width();
+    m_screenH = Screen::height();
+    m_placedSide = side;
+    m_placedOffset = offset;
+    m_placedStamp = Node::latestTransformStamp();
+}
+
+void UIAnchor::update() {
+    const Node* n = node();
+    if (n && m_placed && m_screenW == Screen::width() && m_screenH == Screen::height() && m_placedSide == side &&
+        m_placedOffset == offset) {
+        bool moved = false;
+        for (const Node* a = n; a && !moved; a = a->parent()) moved = a->transformStamp() > m_placedStamp;
+        if (!moved) return;  // apply would find the node where it is
+    }
+    apply();
 }
 
 void UIClip::pixelRect(glm::vec2& pos, glm::vec2& pixels) const {

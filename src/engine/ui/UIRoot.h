@@ -78,7 +78,16 @@ public:
     // Moves the node now (also done every frame and when it starts).
     void apply();
     void start() override { apply(); }
-    void update() override { apply(); }
+    // Every frame, unless nothing it depends on has changed since it last placed the node: the
+    // screen's size, its side and offset, and the transforms of the node and of its parents.
+    void update() override;
+
+private:
+    bool m_placed = false;
+    int m_screenW = 0, m_screenH = 0;
+    Side m_placedSide = Side::Center;
+    glm::vec2 m_placedOffset{0.0f};
+    uint64_t m_placedStamp = 0;
 };
 
 }  // namespace engine
