@@ -384,6 +384,7 @@ bool SettingsStore::connect(bool starting) {
                    std::to_string(m_values.size()) + " values in a new file");
         Notices::post("The saved game was damaged (" + error + "); it is kept as " + aside + " and saved anew.");
     }
+    if (m_clearPending) m_values.clear();  // everything was deleted meanwhile; the save clears the file too
     adopt(held);
     if (starting && r == OpenResult::Ok) makeLastGood();
     if (m_saveFailing) {
