@@ -610,7 +610,9 @@ void ReplayRecorder::inputComplete() {
                                 !Input::pendingControlActions().empty();
     if (!typed.empty() && mayReachAField) {
         const std::string t = engine::Script::escapeText(typed);  // text typed: not a steady frame
-        line("%d type %s\n", f, t.c_str());
+        line("%d type ", f);
+        put(t.data(), t.size());
+        put("\n", 1);
     }
     for (const engine::ControlAction& a : Input::pendingControlActions()) {
         if (a.name.empty() || a.name.find_first_of(" \t\r\n#") != std::string::npos) {
@@ -619,7 +621,9 @@ void ReplayRecorder::inputComplete() {
         }
         const char* verb = a.kind == engine::ControlAction::Kind::Click ? "click"
                            : a.kind == engine::ControlAction::Kind::Press ? "press" : "release";
-        line("%d %s %s\n", f, verb, a.name.c_str());
+        line("%d %s ", f, verb);
+        put(a.name.data(), a.name.size());
+        put("\n", 1);
     }
 }
 

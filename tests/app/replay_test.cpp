@@ -190,7 +190,7 @@ TEST_F(RecordedDevices, PlayBackAsTheGameReadThem) {
             case 33: Devices::pointerButton(true, {539.0f, 1.0f}); Devices::pointerButton(false, {539.0f, 1.0f}); break;
             case 35:  // a click that may focus a text field, and text typed into it
                 Devices::pointerButton(true, {300.0f, 300.0f});
-                Input::typeText(" a#b\\");
+                Input::typeText(" a#b\\" + std::string(700, 'x'));  // longer than a line buffer
                 break;
             case 36: Devices::keyEvent(KC::Escape, true); Devices::pointerButton(false, {300.0f, 300.0f}); break;
             case 37: Devices::keyEvent(KC::Escape, false); Devices::keyEvent(KC::A, true); break;
