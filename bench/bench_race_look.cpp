@@ -21,7 +21,9 @@
 #include "engine/platform/Paths.h"
 #include "engine/platform/Screen.h"
 #include "engine/platform/SettingsStore.h"
+#include "engine/render/Components.h"
 #include "engine/render/Display.h"
+#include "engine/scene/Node.h"
 #include "engine/scene/Scene.h"
 #include "game/persistence/LocalDB.h"
 #include "game/race/Game.h"
@@ -111,6 +113,25 @@ void BM_RaceLookFrame(benchmark::State& state) {
         engine::Engine::removeSystem(&driver);
         engine::Engine::reset();
         return;
+    }
+    // LOOK_WITHOUT_LIGHTS=1: the same race with the cars' night lights and the crash effects
+    // switched off, and the particles drawn as plain soft dots (no sprite, no stretch): the
+    // figure to compare with, in the same build, for what those looks cost.
+    if (getenv("LOOK_WITHOUT_LIGHTS")) {
+        std::vector<engine::Node*> stack;
+        for (const auto& scene : engine::SceneManager::scenes())
+            for (size_t i = 0; i < scene->rootCount(); ++i) stack.push_back(scene->root(i));
+        while (!stack.empty()) {
+            engine::Node* n = stack.back();
+            stack.pop_back();
+            if (n->name() == "NightLights" || n->name() == "CrashEffects") n->setActive(false);
+            if (auto* ps = n->getComponent<engine::ParticleSystem>()) {
+                ps->texture.reset();
+                ps->stretch = 0.0f;
+            }
+            for (size_t i = 0; i < n->childCount(); ++i) stack.push_back(n->child(i));
+        }
+        std::printf("without the night lights, crash effects and sprites\n");
     }
     for (int i = 0; i < 10; ++i) engine::Display::renderNow();  // buffers and textures warm
 

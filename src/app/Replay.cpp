@@ -128,6 +128,7 @@ std::optional<ReplayFile> parseReplay(std::string_view text, const std::string& 
     bool seen[32] = {};
     enum Key { Game, Seed, Screen, Scene, Car, Owned, Gold, Sound, First, Name, Rank, Frames, Score, Distance, GoldEnd, Crashes, Best };
     bool sawTrace = false;
+    int lastTickFrame = -1;
     while (std::getline(in, raw)) {
         ++lineNo;
         if (!raw.empty() && raw.back() == '\r') raw.pop_back();
@@ -136,6 +137,12 @@ std::optional<ReplayFile> parseReplay(std::string_view text, const std::string& 
             std::istringstream ls(line);
             std::string frameTok, verb, arg, extra;
             ls >> frameTok >> verb >> arg >> extra;
+            std::vector<std::string> more;  // a dt line's further values
+            if (verb == "dt" && !extra.empty()) {
+                more.push_back(extra);
+                for (std::string w; ls >> w;) more.push_back(w);
+                extra.clear();
+            }
             if (frameTok == "end" && verb.empty()) {
                 part = Part::Footer;
                 scriptText += "\n";
@@ -146,9 +153,16 @@ std::optional<ReplayFile> parseReplay(std::string_view text, const std::string& 
                 if (!parseLong(frameTok, 0, kMaxFrames, frame)) return fail("the frame \"" + frameTok + "\" is not a whole number");
                 if (!extra.empty()) return fail(verb + " takes one value");
                 if (verb == "dt") {
-                    if (!parseLong(arg, 1, 15, n)) return fail("dt takes the ticks of a frame, 1..15 (sixtieths of a second)");
-                    if (!r.ticks.empty() && r.ticks.back().first >= frame) return fail("dt lines must come in frame order");
-                    r.ticks.emplace_back(static_cast<int>(frame), static_cast<int>(n));
+                    // The ticks of this frame, and of the frames after it for further values.
+                    if (frame <= lastTickFrame) return fail("dt lines must come in frame order");
+                    if (more.size() > 63) return fail("dt takes at most 64 values");
+                    more.insert(more.begin(), arg);
+                    for (const std::string& v : more) {
+                        if (!parseLong(v, 1, 15, n)) return fail("dt takes the ticks of a frame, 1..15 (sixtieths of a second)");
+                        if (r.ticks.empty() || r.ticks.back().second != n) r.ticks.emplace_back(static_cast<int>(frame), static_cast<int>(n));
+                        ++frame;
+                    }
+                    lastTickFrame = static_cast<int>(frame) - 1;
                 } else {
                     if (arg.empty() || arg.size() > static_cast<size_t>(SYNC_FRAMES) || static_cast<long long>(arg.size()) > frame ||
                         arg.find_first_not_of(kCodeChars) != std::string::npos)
@@ -459,12 +473,35 @@ void ReplayRecorder::fraction(char* out, size_t cap, float pixels, int size) con
     }
 }
 
+// Frame times that change from frame to frame (a machine that cannot keep the rate) go on one
+// line, a value a frame; a run ends after a few frames without a change.
 void ReplayRecorder::frameStart(int frame, int ticks) {
     m_frame = frame;
-    if (ticks != m_ticks) {
-        line("%d dt %d\n", frame, ticks);
-        m_ticks = ticks;
+    constexpr int kMaxGap = 3;
+    if (ticks == m_ticks) {
+        if (m_tickCount > 0 && ++m_tickGap > kMaxGap) flushTicks();
+        return;
     }
+    if (m_tickCount > 0 && (m_tickStart + m_tickCount + m_tickGap != frame || m_tickCount + m_tickGap >= 60)) flushTicks();
+    if (m_tickCount == 0) {
+        m_tickStart = frame;
+        m_tickLen = static_cast<size_t>(std::snprintf(m_tickLine.data(), m_tickLine.size(), "%d dt", frame));
+    }
+    for (; m_tickGap > 0; --m_tickGap) {  // the unchanged frames in between
+        m_tickLen += static_cast<size_t>(std::snprintf(m_tickLine.data() + m_tickLen, m_tickLine.size() - m_tickLen, " %d", m_ticks));
+        ++m_tickCount;
+    }
+    m_tickLen += static_cast<size_t>(std::snprintf(m_tickLine.data() + m_tickLen, m_tickLine.size() - m_tickLen, " %d", ticks));
+    ++m_tickCount;
+    m_ticks = ticks;
+}
+
+void ReplayRecorder::flushTicks() {
+    if (m_tickCount == 0) return;
+    put(m_tickLine.data(), m_tickLen);
+    put("\n", 1);
+    m_tickCount = m_tickGap = 0;
+    m_tickLen = 0;
 }
 
 void ReplayRecorder::flushTilts() {
@@ -494,8 +531,18 @@ void ReplayRecorder::inputComplete() {
     if (std::memcmp(&tilt, &m_tilt, sizeof tilt) != 0) {
         m_tilt = tilt;
         char v[32];
+#ifdef __EMSCRIPTEN__
+        // The web build's libc++ has no floating-point to_chars: the fewest digits that read
+        // back as the same float.
+        size_t n = 0;
+        for (int digits = 1; digits <= 9; ++digits) {
+            n = static_cast<size_t>(std::snprintf(v, sizeof v, "%.*g", digits, static_cast<double>(tilt)));
+            if (std::strtof(v, nullptr) == tilt) break;
+        }
+#else
         auto res = std::to_chars(v, v + sizeof v - 1, tilt);
         const size_t n = static_cast<size_t>(res.ptr - v);
+#endif
         if (m_tiltCount > 0 && (m_tiltStart + m_tiltCount != f || m_tiltCount >= 32 || m_tiltLen + n + 2 > m_tiltLine.size()))
             flushTilts();
         if (m_tiltCount == 0) {
@@ -563,7 +610,9 @@ void ReplayRecorder::inputComplete() {
                                 !Input::pendingControlActions().empty();
     if (!typed.empty() && mayReachAField) {
         const std::string t = engine::Script::escapeText(typed);  // text typed: not a steady frame
-        line("%d type %s\n", f, t.c_str());
+        line("%d type ", f);
+        put(t.data(), t.size());
+        put("\n", 1);
     }
     for (const engine::ControlAction& a : Input::pendingControlActions()) {
         if (a.name.empty() || a.name.find_first_of(" \t\r\n#") != std::string::npos) {
@@ -572,7 +621,9 @@ void ReplayRecorder::inputComplete() {
         }
         const char* verb = a.kind == engine::ControlAction::Kind::Click ? "click"
                            : a.kind == engine::ControlAction::Kind::Press ? "press" : "release";
-        line("%d %s %s\n", f, verb, a.name.c_str());
+        line("%d %s ", f, verb);
+        put(a.name.data(), a.name.size());
+        put("\n", 1);
     }
 }
 
@@ -589,6 +640,7 @@ void ReplayRecorder::frameEnd(int frame) {
 bool ReplayRecorder::finish(const ReplaySummary& s) {
     if (!m_file) return false;
     flushTilts();
+    flushTicks();
     if (m_codeCount > 0) {
         m_codes[static_cast<size_t>(m_codeCount)] = '\0';
         line("%d sync %s\n", s.frames, m_codes.data());

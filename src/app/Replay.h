@@ -13,7 +13,8 @@
 //   input
 //   FRAME VERB ARGS               script lines (engine/input/Script.h), only on frames where the
 //                                 input changed, and two lines of the replay's own:
-//   FRAME dt TICKS                from this frame on, each frame lasts TICKS/60 s (default 2)
+//   FRAME dt TICKS [TICKS2 ...]   from this frame on, each frame lasts TICKS/60 s (default 2);
+//                                 further values go to the frames that follow, one a frame
 //   FRAME sync CODES              one character a frame for the frames up to FRAME: a digest of
 //                                 the frame's state, to find where a replay parts from its run
 //   end
@@ -113,6 +114,7 @@ private:
     void put(const char* text, size_t n);
     void line(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
     void flushTilts();
+    void flushTicks();
     void fraction(char* out, size_t cap, float pixels, int size) const;
     void flushBuffer();
 
@@ -123,6 +125,10 @@ private:
     size_t m_len = 0;
     int m_frame = 0;
     int m_ticks = DEFAULT_TICKS;
+    // Changing frame times of consecutive frames, written as one line.
+    int m_tickStart = 0, m_tickCount = 0, m_tickGap = 0;
+    std::array<char, 256> m_tickLine{};
+    size_t m_tickLen = 0;
     // What the playback has so far.
     int m_screenW = 0, m_screenH = 0;
     float m_tilt = 0;

@@ -28,6 +28,9 @@
 #include <memory>
 #include <string>
 #include <thread>
+#ifdef __EMSCRIPTEN__
+#include <emscripten/emscripten.h>
+#endif
 
 #ifndef NITRO_SOURCE_ASSETS
 #define NITRO_SOURCE_ASSETS "assets"
@@ -145,6 +148,39 @@ int verdict(const ReplaySummary& got, const ReplaySummary& want, int frames) {
     std::printf("replay diverged at frame %d: the run ended with %s\n", frames, what.c_str());
     return 3;
 }
+#ifdef __EMSCRIPTEN__
+// In a browser the page's animation frames drive the loop and the run never returns: what the
+// frames use lives on the heap (the browser's loop unwinds the stack run() was on). Frames are
+// whole ticks of real time as in a desktop window, at the game's target rate however often the
+// browser calls.
+struct BrowserLoop {
+    Options o;
+    std::optional<engine::Script> script;
+    std::unique_ptr<Autopilot> autopilot;
+    engine::FrameClock frameClock;
+    std::chrono::steady_clock::time_point last = std::chrono::steady_clock::now();
+
+    void step() {
+        using Clock = std::chrono::steady_clock;
+        const Clock::time_point now = Clock::now();
+        if (engine::Engine::quitRequested()) {
+            engine::SettingsStore::shutdown();  // an orderly quit saves
+            emscripten_cancel_main_loop();
+            return;
+        }
+        if (engine::Display::paused()) {  // a hidden tab: the game does not run
+            engine::Display::pumpEvents();
+            last = now;
+            return;
+        }
+        const double since = std::chrono::duration<double>(now - last).count();
+        const int fps = engine::Time::targetFrameRate();
+        if (fps > 0 && since < 1.0 / fps - 0.004) return;
+        last = now;
+        engine::Engine::runFrame(engine::FrameClock::seconds(frameClock.ticks(since)));
+    }
+};
+#endif
 }  // namespace
 
 int run(const Options& o) {
@@ -214,7 +250,11 @@ int run(const Options& o) {
     // The settings the run starts from, read before the first scene can change them.
     const ReplayHeader header = headerFromStore(seed, first);
     // Windowed runs and --record runs hash their trace for the replay; so does a replay.
+#ifdef __EMSCRIPTEN__
+    const bool mayRecord = !replay && !o.record.empty() && o.headless;  // a page's run never ends
+#else
     const bool mayRecord = !replay && (!o.record.empty() || !o.headless);
+#endif
     if (mayRecord || replay) engine::Trace::setHashing(true);
     std::unique_ptr<Autopilot> autopilot;
     if (o.autopilot) {
@@ -267,6 +307,13 @@ int run(const Options& o) {
             engine::Log::info("headless run without --frames or --seconds: stopping after 60 s of frame time");
         }
     }
+#ifdef __EMSCRIPTEN__
+    if (windowed && !replay) {
+        auto* loop = new BrowserLoop{o, std::move(script), std::move(autopilot)};
+        engine::Engine::setScript(loop->script ? &*loop->script : nullptr);
+        emscripten_set_main_loop_arg([](void* l) { static_cast<BrowserLoop*>(l)->step(); }, loop, 0, 1);
+    }
+#endif
     using Clock = std::chrono::steady_clock;
     Clock::time_point last = Clock::now();
     Clock::time_point due = last;  // a windowed replay's next frame

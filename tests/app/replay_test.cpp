@@ -190,7 +190,7 @@ TEST_F(RecordedDevices, PlayBackAsTheGameReadThem) {
             case 33: Devices::pointerButton(true, {539.0f, 1.0f}); Devices::pointerButton(false, {539.0f, 1.0f}); break;
             case 35:  // a click that may focus a text field, and text typed into it
                 Devices::pointerButton(true, {300.0f, 300.0f});
-                Input::typeText(" a#b\\");
+                Input::typeText(" a#b\\" + std::string(700, 'x'));  // longer than a line buffer
                 break;
             case 36: Devices::keyEvent(KC::Escape, true); Devices::pointerButton(false, {300.0f, 300.0f}); break;
             case 37: Devices::keyEvent(KC::Escape, false); Devices::keyEvent(KC::A, true); break;
@@ -401,6 +401,40 @@ TEST(KeptReplays, LastIsTheNewestAndBestTheBestScoringRace) {
         EXPECT_EQ(readFile(dir / "last.nlr"), run) << s.what;
         EXPECT_EQ(readFile(dir / "best.nlr"), s.bestReplaced ? run : bestBefore) << s.what;
     }
+    fs::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RecordedFrameTimes, EveryFrameGetsBackItsTicksAndJitterGoesOnFewLines) {
+    const fs::path dir = fs::temp_directory_path() / ("nitro-frame-times-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    // Steady, one late frame, a jittery stretch (a busy machine), steady again, a stall.
+    std::vector<int> ticks(400, app::DEFAULT_TICKS);
+    ticks[10] = 3;
+    for (int f = 100; f < 220; ++f) ticks[static_cast<size_t>(f)] = f % 3 == 0 ? 3 : f % 5 == 0 ? 1 : 2;
+    ticks[300] = 15;
+    ticks[301] = 4;
+    app::ReplayRecorder rec;
+    app::ReplayHeader h;
+    h.game = "test";
+    h.scene = "none";
+    const std::string path = (dir / "t.nlr").string();
+    ASSERT_TRUE(rec.begin(path, h));
+    for (size_t i = 0; i < ticks.size(); ++i) rec.frameStart(static_cast<int>(i) + 1, ticks[i]);
+    app::ReplaySummary s;
+    s.frames = static_cast<int>(ticks.size());
+    ASSERT_TRUE(rec.finish(s));
+    std::string err;
+    std::optional<app::ReplayFile> r = app::loadReplay(path, err);
+    ASSERT_TRUE(r) << err;
+    for (size_t i = 0; i < ticks.size(); ++i) ASSERT_EQ(r->ticksAt(static_cast<int>(i) + 1), ticks[i]) << "frame " << i + 1;
+    int dtLines = 0;
+    std::ifstream in(path);
+    for (std::string l; std::getline(in, l);) dtLines += l.find(" dt ") != std::string::npos ? 1 : 0;
+    EXPECT_LE(dtLines, 8) << "a run of changing frame times is one line a 60 frames";
     fs::remove_all(dir);
 }
 

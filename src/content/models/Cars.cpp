@@ -361,9 +361,9 @@ Node* headlightBeams(Node* parent, float noseZ, float lampY, float lampX) {
 Node* nightLights(Node* parent, const CarLamps& l) {
     if (!parent) return nullptr;
     Geo g;
-    // The light the headlights throw on the road: a soft cone from the nose to 22 units ahead,
+    // The light the headlights throw on the road: a soft cone from the nose to 21 units ahead,
     // a little above the asphalt and its paint.
-    constexpr float ground = 0.06f, reach = 24.0f, half = 4.6f;
+    constexpr float ground = 0.06f, reach = 21.0f, half = 4.2f;
     coneCard(g, vec3(0, ground, l.headZ + 0.2f), vec3(1, 0, 0), vec3(0, 0, 1), half * 2.0f, reach - 0.2f,
              vec4(1.0f, 0.86f, 0.55f, 0.6f));
     // Halos round the lamps: red behind, warm white ahead, each card facing out from its end.

@@ -3,7 +3,12 @@
 #include "engine/scene/Node.h"
 #include <AL/al.h>
 #include <AL/alc.h>
+#if __has_include(<AL/alext.h>)
 #include <AL/alext.h>
+#endif
+#ifndef AL_SOURCE_DISTANCE_MODEL
+#define AL_SOURCE_DISTANCE_MODEL 0x200  // emscripten's OpenAL has no extension header
+#endif
 #include <algorithm>
 #include <cstdlib>
 #include <string>

@@ -2,7 +2,7 @@
 // Routines: C++20 coroutines that wait game seconds, real seconds, a frame or a condition.
 //   engine::Routine blink() { for (;;) { co_await engine::WaitSeconds{0.2f}; ... } }
 //   component->startRoutine(blink());
-#include <coroutine>
+#include "engine/core/Coroutine.h"
 #include <cstddef>
 #include <functional>
 #include <utility>

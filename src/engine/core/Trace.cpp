@@ -27,6 +27,10 @@ bool Trace::open(const std::string& path) {
         Log::error("cannot write the trace file " + path);
         return false;
     }
+#ifdef __EMSCRIPTEN__
+    // In a browser the page reads the trace while the game runs: every line goes out whole.
+    std::setvbuf(g_file, nullptr, _IOLBF, 1 << 16);
+#endif
     return true;
 }
 

@@ -1,13 +1,17 @@
 #include "engine/platform/OpenAddress.h"
 #include "engine/core/Log.h"
-#include <spawn.h>
-#include <sys/wait.h>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#ifdef __EMSCRIPTEN__
+#include <emscripten/emscripten.h>
+#else
+#include <spawn.h>
+#include <sys/wait.h>
 #include <thread>
 
 extern char** environ;
+#endif
 
 namespace engine {
 
@@ -36,6 +40,23 @@ bool OpenAddress::open(const std::string& address) {
 
 void OpenAddress::setOpener(Opener o) { opener() = std::move(o); }
 
+#ifdef __EMSCRIPTEN__
+// In a browser the address opens in a new tab, with no link back to the game's page.
+EM_JS(int, nitro_open_in_browser, (const char* address), {
+    if (typeof window === 'undefined' || !window.open) return 0;
+    window.open(UTF8ToString(address), '_blank', 'noopener,noreferrer');
+    return 1;
+});
+
+bool OpenAddress::systemOpen(const std::string& address) {
+    if (!nitro_open_in_browser(address.c_str())) {
+        Log::info("open address: no browser to open " + address);
+        return false;
+    }
+    Log::info("open address: " + address);
+    return true;
+}
+#else
 bool OpenAddress::systemOpen(const std::string& address) {
     const char* x = std::getenv("DISPLAY");
     const char* w = std::getenv("WAYLAND_DISPLAY");
@@ -61,6 +82,7 @@ bool OpenAddress::systemOpen(const std::string& address) {
     Log::info("open address: " + address);
     return true;
 }
+#endif
 
 std::string OpenAddress::percentEncode(std::string_view text) {
     static const char* hex = "0123456789ABCDEF";

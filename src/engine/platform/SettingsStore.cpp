@@ -16,6 +16,9 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#ifdef __EMSCRIPTEN__
+#include <emscripten/emscripten.h>
+#endif
 
 namespace engine {
 namespace fs = std::filesystem;
@@ -384,6 +387,7 @@ bool SettingsStore::connect(bool starting) {
                    std::to_string(m_values.size()) + " values in a new file");
         Notices::post("The saved game was damaged (" + error + "); it is kept as " + aside + " and saved anew.");
     }
+    if (m_clearPending) m_values.clear();  // everything was deleted meanwhile; the save clears the file too
     adopt(held);
     if (starting && r == OpenResult::Ok) makeLastGood();
     if (m_saveFailing) {
@@ -602,12 +606,18 @@ SettingsStore::OpenResult SettingsStore::openFile(std::string& error) {
     finish();
     bool logSynced = false;
     if (m_journalMode == "wal") {
+#ifdef __EMSCRIPTEN__
+        // The web build has no threads (a thread that cannot start ends the page there); its
+        // files live in memory and go to the browser's storage after each save.
+        Log::info("settings store " + m_path + ": no thread to sync the log in a browser; every save syncs");
+#else
         try {
             m_syncer = std::make_unique<LogSyncer>(m_path, m_path + "-wal");
             logSynced = true;
         } catch (const std::exception& e) {
             Log::info("settings store " + m_path + ": no thread to sync the log (" + e.what() + "); every save syncs");
         }
+#endif
     } else {
         Log::info("settings store " + m_path + ": no write-ahead log here; saving with a " + m_journalMode + " journal");
     }
@@ -825,6 +835,10 @@ bool SettingsStore::save() {
         sqlite3_busy_timeout(m_db, LOCK_WAIT_MS);
         Log::info("settings store " + m_path + ": saved again");
     }
+#ifdef __EMSCRIPTEN__
+    // In a browser the file lives in memory over the page's persistent storage: write it back.
+    EM_ASM({ if (Module["nitroPersist"]) Module["nitroPersist"](); });
+#endif
     return true;
 }
 

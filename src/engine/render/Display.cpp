@@ -9,12 +9,17 @@
 #include "engine/render/Fonts.h"
 #include "engine/render/Renderer.h"
 #include <SDL2/SDL.h>
-#include <epoxy/gl.h>
+#include "engine/render/GL.h"
 #include <stb/stb_image_write.h>
 #include <unistd.h>
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
+#ifdef __EMSCRIPTEN__
+#include <emscripten/emscripten.h>
+#include <emscripten/html5.h>
+#endif
 
 namespace engine {
 
@@ -128,6 +133,20 @@ void openSensor() {
     }
 }
 
+#ifdef __EMSCRIPTEN__
+// The browser gives the phone's orientation as angles; gravity's pull in the phone's own axes
+// follows from the front-back (beta) and left-right (gamma) ones (alpha turns about the
+// vertical and leaves the pull alone). It goes in as the accelerometer's reading would.
+EM_BOOL onOrientation(int, const EmscriptenDeviceOrientationEvent* e, void*) {
+    constexpr double toRad = 3.14159265358979323846 / 180.0;
+    const double b = e->beta * toRad, g = e->gamma * toRad;
+    const glm::vec3 pull(static_cast<float>(std::sin(g) * std::cos(b)), static_cast<float>(-std::sin(b)),
+                         static_cast<float>(-std::cos(g) * std::cos(b)));
+    Devices::accelerometer(-pull * Devices::STANDARD_GRAVITY);
+    return EM_TRUE;
+}
+#endif
+
 void handle(const SDL_Event& e) {
     State& s = st();
     switch (e.type) {
@@ -140,7 +159,15 @@ void handle(const SDL_Event& e) {
             switch (e.window.event) {
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
                 case SDL_WINDOWEVENT_RESIZED: updateScreenSize(); break;
-                case SDL_WINDOWEVENT_HIDDEN: s.hidden = true; break;
+                case SDL_WINDOWEVENT_HIDDEN:
+                    s.hidden = true;
+#ifdef __EMSCRIPTEN__
+                    // A hidden tab (another tab, a locked phone): held keys and fingers are let
+                    // go, as no release would reach the page.
+                    Devices::releaseAll();
+                    s.fingerDown = false;
+#endif
+                    break;
                 case SDL_WINDOWEVENT_SHOWN: s.hidden = false; break;
                 case SDL_WINDOWEVENT_MINIMIZED: s.minimized = true; break;
                 case SDL_WINDOWEVENT_RESTORED:
@@ -359,6 +386,9 @@ bool Display::open(const DisplayOptions& o) {
         SDL_DisableScreenSaver();  // the screen stays awake while the game runs
         SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
         openSensor();
+#ifdef __EMSCRIPTEN__
+        emscripten_set_deviceorientation_callback(nullptr, EM_FALSE, onOrientation);
+#endif
     }
     updateScreenSize();
     s.closeRequested = s.hidden = s.minimized = s.focusLost = false;
@@ -498,3 +528,12 @@ bool Display::writePng(const std::string& path, int width, int height, const std
 }
 
 }  // namespace engine
+
+#ifdef __EMSCRIPTEN__
+// Called by the page: the on-screen steering zones, shown where the browser gives no tilt, hold
+// the left or right key (dir -1, 0 or 1).
+extern "C" EMSCRIPTEN_KEEPALIVE void nitro_web_steer(int dir) {
+    engine::Devices::keyEvent(engine::Devices::KeyCode::Left, dir < 0);
+    engine::Devices::keyEvent(engine::Devices::KeyCode::Right, dir > 0);
+}
+#endif

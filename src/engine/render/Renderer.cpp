@@ -5,7 +5,7 @@
 #include "engine/render/GpuHooks.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Scene.h"
-#include <epoxy/gl.h>
+#include "engine/render/GL.h"
 #include <algorithm>
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
@@ -509,9 +509,30 @@ uint32_t Renderer::textureId(Texture* t) {
     if (t->gpuDirty || stale) {
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         const bool alpha = t->format == Texture::Format::Alpha8;
-        const GLenum format = alpha ? GL_RED : GL_RGBA;
         int first = 0, last = 0;
-        if (!stale && atlas && Fonts::dirtyRows(first, last) && first >= 0 && last <= t->height) {
+        const bool rows = !stale && atlas && Fonts::dirtyRows(first, last) && first >= 0 && last <= t->height;
+        if (!rows) first = 0, last = t->height;
+#ifdef __EMSCRIPTEN__
+        // WebGL 2 has no texture swizzle: one alpha byte a texel goes up as white with that alpha.
+        const GLenum format = GL_RGBA;
+        const uint8_t* data = t->pixels.data();
+        if (alpha) {
+            const size_t n = static_cast<size_t>(t->width) * static_cast<size_t>(last - first);
+            m_expanded.resize(n * 4);
+            const uint8_t* src = t->pixels.data() + static_cast<size_t>(t->width) * static_cast<size_t>(first);
+            for (size_t i = 0; i < n; ++i) {
+                m_expanded[i * 4] = m_expanded[i * 4 + 1] = m_expanded[i * 4 + 2] = 255;
+                m_expanded[i * 4 + 3] = src[i];
+            }
+            data = m_expanded.data();
+        } else {
+            data += static_cast<size_t>(t->width) * 4 * static_cast<size_t>(first);
+        }
+        if (rows) glTexSubImage2D(GL_TEXTURE_2D, 0, 0, first, t->width, last - first, format, GL_UNSIGNED_BYTE, data);
+        else glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->width, t->height, 0, format, GL_UNSIGNED_BYTE, data);
+#else
+        const GLenum format = alpha ? GL_RED : GL_RGBA;
+        if (rows) {
             // New glyphs: only the rows they changed.
             const size_t row = static_cast<size_t>(t->width) * static_cast<size_t>(t->bytesPerTexel());
             glTexSubImage2D(GL_TEXTURE_2D, 0, 0, first, t->width, last - first, format, GL_UNSIGNED_BYTE,
@@ -527,6 +548,7 @@ uint32_t Renderer::textureId(Texture* t) {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, alpha ? GL_ONE : GL_GREEN);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, alpha ? GL_ONE : GL_BLUE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, alpha ? GL_RED : GL_ALPHA);
+#endif
         const GLint filter = t->smooth ? GL_LINEAR : GL_NEAREST;
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);

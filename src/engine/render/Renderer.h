@@ -129,6 +129,7 @@ private:
     glm::vec3 m_lightColor{0.0f};
     uint32_t m_whiteTexture = 0;
     uint32_t m_dotTexture = 0;  // a soft round dot: particles without a texture of their own
+    std::vector<uint8_t> m_expanded;  // alpha texels widened to RGBA where GL has no swizzle (WebGL 2)
 };
 
 }  // namespace engine::gl
