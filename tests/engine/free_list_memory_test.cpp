@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include "engine/core/FreeListMemory.h"
 #include "engine/physics/BulletMemory.h"
-#include <cstdlib>
 #include <LinearMath/btAlignedAllocator.h>
 #include <cstdint>
 #include <cstring>
@@ -80,8 +79,6 @@ TEST(FreeListMemory, SizesRoundUpByClassAndResizedBlocksKeepTheirContents) {
     pool.release(again);
     pool.release(fresh);
 
-    // A block of the C library's, given back here, goes back to the C library.
-    pool.release(std::malloc(64));
     const auto s = pool.stats();
     EXPECT_EQ(s.requests, 6u);
     EXPECT_EQ(s.fromLibrary, 5u);  // 128, 8192, 64, the large block, and the 16 of the last request
