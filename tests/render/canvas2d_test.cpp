@@ -207,3 +207,53 @@ TEST_F(Canvas2DTest, Utf8Decoding) {
 }
 
 }  // namespace
+
+TEST_F(Canvas2DTest, AnOpaqueImageOverTheWholeScreenHidesWhatWasDrawnBefore) {
+    auto opaque = Texture::fromPixels(2, 2, std::vector<uint8_t>(16, 255));
+    opaque->opaque = true;  // as found at its upload
+    opaque->gpuDirty = false;
+    auto seeThrough = Texture::fromPixels(2, 2, std::vector<uint8_t>(16, 255));
+    seeThrough->opaque = false;
+    seeThrough->gpuDirty = false;
+    auto changed = Texture::fromPixels(2, 2, std::vector<uint8_t>(16, 255));
+    changed->opaque = true;
+    changed->gpuDirty = true;  // repainted since: its opacity is not known
+    const Rect2D screen{-10, -20, 560, 1000};
+    struct Case {
+        const char* what;
+        Rect2D rect;
+        TexturePtr texture;
+        glm::vec4 color;
+        Rect2D uv;
+        bool clipped, covers;
+    } cases[] = {
+        {"opaque, full alpha, over everything", screen, opaque, glm::vec4(0.5f, 1, 1, 1), {0, 0, 1, 1}, false, true},
+        {"exactly the screen", {0, 0, 540, 960}, opaque, glm::vec4(1), {0.2f, 0.2f, 0.5f, 0.5f}, false, true},
+        {"a pixel short", {1, 0, 539, 960}, opaque, glm::vec4(1), {0, 0, 1, 1}, false, false},
+        {"a little translucent", screen, opaque, glm::vec4(1, 1, 1, 0.99f), {0, 0, 1, 1}, false, false},
+        {"an image with see-through pixels", screen, seeThrough, glm::vec4(1), {0, 0, 1, 1}, false, false},
+        {"an image changed since its upload", screen, changed, glm::vec4(1), {0, 0, 1, 1}, false, false},
+        {"no image (a plain rectangle)", screen, nullptr, glm::vec4(1), {0, 0, 1, 1}, false, false},
+        {"sampling past the image's edge", screen, opaque, glm::vec4(1), {-0.1f, 0, 1, 1}, false, false},
+        {"clipped", screen, opaque, glm::vec4(1), {0, 0, 1, 1}, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Canvas2D::clear();
+        Canvas2D::drawRect({10, 10, 50, 50}, glm::vec4(1, 0, 0, 1));  // something before
+        const size_t first = Canvas2D::vertices().size();
+        if (c.clipped) Canvas2D::pushClip({0, 0, 540, 960});
+        Canvas2D::drawImage(c.rect, c.texture, c.color, Fill(), c.uv);
+        if (c.clipped) Canvas2D::popClip();
+        Canvas2D::drawRect({20, 20, 50, 50}, glm::vec4(0, 1, 0, 0.5f));  // something after
+        EXPECT_EQ(Canvas2D::coverVertex(), c.covers ? first : Canvas2D::NO_COVER);
+    }
+    // The last of two covers counts; a new frame starts without one.
+    Canvas2D::clear();
+    Canvas2D::drawImage(screen, opaque);
+    const size_t second = Canvas2D::vertices().size();
+    Canvas2D::drawImage(screen, opaque);
+    EXPECT_EQ(Canvas2D::coverVertex(), second);
+    Canvas2D::clear();
+    EXPECT_EQ(Canvas2D::coverVertex(), Canvas2D::NO_COVER);
+}

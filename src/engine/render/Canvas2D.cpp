@@ -35,6 +35,7 @@ void Canvas2D::clear() {
     s_vertices.clear();
     s_batches.clear();
     s_commands = 0;
+    s_coverVertex = NO_COVER;
 }
 
 void Canvas2D::reset() {
@@ -224,7 +225,19 @@ void Canvas2D::drawImage(const Rect2D& r, const TexturePtr& texture, const glm::
         pushQuad(a, b, c, d, uvAt(a), uvAt(b), uvAt(c), uvAt(d), color);
     };
     switch (fill.method) {
-        case Fill::Method::None: quad(r.x, r.y, r.x + r.w, r.y + r.h); break;
+        case Fill::Method::None: {
+            const size_t first = s_vertices.size();
+            quad(r.x, r.y, r.x + r.w, r.y + r.h);
+            // Hides the whole screen: an image of opaque pixels only (as last uploaded), at full
+            // alpha, unclipped, over every pixel, sampling inside the image.
+            const bool covers = texture && texture->opaque && !texture->gpuDirty &&
+                                texture->format == Texture::Format::RGBA8 && color.a >= 1.0f && s_clips.empty() &&
+                                r.x <= 0.0f && r.y <= 0.0f && r.x + r.w >= static_cast<float>(Screen::width()) &&
+                                r.y + r.h >= static_cast<float>(Screen::height()) && uv.x >= 0.0f && uv.y >= 0.0f &&
+                                uv.x + uv.w <= 1.0f && uv.y + uv.h <= 1.0f && uv.w > 0.0f && uv.h > 0.0f;
+            if (covers && s_vertices.size() > first) s_coverVertex = first;
+            break;
+        }
         case Fill::Method::Horizontal: {
             const float w = r.w * amount;
             if (fill.invert) quad(r.x + r.w - w, r.y, r.x + r.w, r.y + r.h);

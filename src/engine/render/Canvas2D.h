@@ -114,6 +114,10 @@ public:
     static const std::vector<Vertex>& vertices() { return s_vertices; }
     static const std::vector<Batch>& batches() { return s_batches; }
     static size_t commandCount() { return s_commands; }
+    // The first vertex of this frame's last image that hides everything drawn before it: an
+    // opaque image, untinted by alpha and unclipped, over the whole screen. NO_COVER without one.
+    static constexpr size_t NO_COVER = static_cast<size_t>(-1);
+    static size_t coverVertex() { return s_coverVertex; }
     static void clear();
     static void reset();  // clear, and forget the painters
 
@@ -130,6 +134,7 @@ private:
     static inline std::vector<Rect2D> s_clips;
     static void beginCommand();
     static inline size_t s_commands = 0;
+    static inline size_t s_coverVertex = NO_COVER;
     static inline int s_frame = -1;
     struct PainterEntry {
         int id, order;

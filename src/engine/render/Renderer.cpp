@@ -540,6 +540,8 @@ uint32_t Renderer::textureId(Texture* t) {
         } else {
             glTexImage2D(GL_TEXTURE_2D, 0, alpha ? GL_R8 : GL_RGBA8, t->width, t->height, 0, format, GL_UNSIGNED_BYTE,
                          t->pixels.data());
+            t->opaque = !alpha;
+            for (size_t i = 3; t->opaque && i < t->pixels.size(); i += 4) t->opaque = t->pixels[i] == 255;
         }
         // One alpha byte a texel draws as white with that alpha.
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, alpha ? GL_ONE : GL_RED);
@@ -717,7 +719,6 @@ void Renderer::buildCamera(const CameraItem& ci, int cameraIndex, bool first, in
 // ---- The 2-D pass ---------------------------------------------------------------------------
 
 void Renderer::build2D(int width, int height) {
-    Canvas2D::paint();
     const auto& verts = Canvas2D::vertices();
     const auto& batches = Canvas2D::batches();
     if (verts.empty()) return;
@@ -732,8 +733,11 @@ void Renderer::build2D(int width, int height) {
     m_vertices.reserve(base + verts.size());
     for (const Canvas2D::Vertex& v : verts)
         m_vertices.push_back(Vertex{v.pos.x, v.pos.y, 0, 0, 0, 0, packColor(v.color), v.uv.x, v.uv.y});
+    const size_t cover = Canvas2D::coverVertex();  // what comes before it is hidden
     for (const Canvas2D::Batch& b : batches) {
         if (b.vertexCount == 0) continue;
+        const size_t first = cover == Canvas2D::NO_COVER ? b.firstVertex : std::max(b.firstVertex, cover);
+        if (first >= b.firstVertex + b.vertexCount) continue;
         Command c{Command::Kind::StreamArrays};
         c.camera = camIndex;
         c.blend = Blend::Alpha;
@@ -743,8 +747,8 @@ void Renderer::build2D(int width, int height) {
         c.fog = false;
         c.lit = false;
         c.texture = textureId(b.texture ? b.texture.get() : Fonts::atlas().get());
-        c.first = base + static_cast<uint32_t>(b.firstVertex);
-        c.count = static_cast<uint32_t>(b.vertexCount);
+        c.first = base + static_cast<uint32_t>(first);
+        c.count = static_cast<uint32_t>(b.firstVertex + b.vertexCount - first);
         if (b.clipped) {
             c.scissor = true;
             c.sx = static_cast<int>(std::floor(b.clip.x));
@@ -932,6 +936,10 @@ void Renderer::drawFrame(int width, int height) {
     m_lightColor = glm::vec3(0.0f);
     m_lightDir = glm::vec3(0, 1, 0);
 
+    // The 2-D pass first: when one of its images hides the whole screen, the cameras' views
+    // below it are not drawn (nothing of them would show).
+    Canvas2D::paint();
+    const bool covered = Canvas2D::coverVertex() != Canvas2D::NO_COVER;
     int root = 0;
     for (const auto& scene : SceneManager::scenes())
         for (size_t i = 0; i < scene->rootCount(); ++i, ++root) {
@@ -942,7 +950,8 @@ void Renderer::drawFrame(int width, int height) {
     // and no allocation as a stable sort would make).
     for (size_t i = 1; i < m_cams.size(); ++i)
         for (size_t j = i; j > 0 && m_cams[j].camera->depth < m_cams[j - 1].camera->depth; --j) std::swap(m_cams[j], m_cams[j - 1]);
-    if (m_cams.empty()) {  // nothing looks at the scene: a plain sky-coloured frame
+    if (covered) m_cams.clear();
+    else if (m_cams.empty()) {  // nothing looks at the scene: a plain sky-coloured frame
         Command c{Command::Kind::Clear};
         c.clearColor = c.clearDepth = true;
         c.clearValue = glm::vec4(RenderSettings::skyHorizon, 1.0f);

@@ -21,6 +21,9 @@ struct Texture {
     uint32_t gpuId = 0;
     bool gpuDirty = true;
     uint32_t gpuContext = 0;  // the GL context the id belongs to
+    // RGBA8 with every texel's alpha at 255, as found by the renderer when it last uploaded the
+    // pixels (stale while gpuDirty says they changed since).
+    bool opaque = false;
     ~Texture();
 
     int bytesPerTexel() const { return format == Format::Alpha8 ? 1 : 4; }
