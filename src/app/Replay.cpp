@@ -541,8 +541,15 @@ void ReplayRecorder::inputComplete() {
         }
 #else
         auto res = std::to_chars(v, v + sizeof v - 1, tilt);
-        const size_t n = static_cast<size_t>(res.ptr - v);
+        size_t n = static_cast<size_t>(res.ptr - v);
 #endif
+        // A tilt line carries a value for nearly every frame of a race: "-.23" reads back as
+        // "-0.23" does, and the byte saved on each keeps a ten-minute race under 100 KB.
+        const size_t sign = v[0] == '-' ? 1 : 0;
+        if (n > sign + 1 && v[sign] == '0' && v[sign + 1] == '.') {
+            std::memmove(v + sign, v + sign + 1, n - sign - 1);
+            --n;
+        }
         if (m_tiltCount > 0 && (m_tiltStart + m_tiltCount != f || m_tiltCount >= 32 || m_tiltLen + n + 2 > m_tiltLine.size()))
             flushTilts();
         if (m_tiltCount == 0) {

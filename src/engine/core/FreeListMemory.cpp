@@ -29,6 +29,23 @@ int classOf(size_t size) {
 
 Header* headerOf(const void* ptr) { return const_cast<Header*>(static_cast<const Header*>(ptr) - 1); }
 
+// The mark of a block made here also depends on where its header lies, so that the bytes in
+// front of another allocator's block (its own bookkeeping, or the end of the block before it)
+// pass for a mark far less often than one fixed word would.
+uint32_t markOf(const Header* h) {
+    return MAGIC ^ static_cast<uint32_t>(reinterpret_cast<uintptr_t>(h) >> 4);
+}
+
+// Whether a block given back was made here. For a block of another allocator this reads the 16
+// bytes in front of it, which lie inside that allocator's own chunk: readable, but outside the
+// block, so the address sanitizer is told that the read is meant.
+#if defined(__GNUC__) || defined(__clang__)
+__attribute__((no_sanitize_address))
+#endif
+bool madeHere(const Header* h) {
+    return h->magic == markOf(h);  // a plain load: the sanitizer's copy functions would check it
+}
+
 }  // namespace
 
 FreeListMemory::~FreeListMemory() {
@@ -47,7 +64,7 @@ void* FreeListMemory::allocate(size_t size) {
         auto* h = static_cast<Header*>(std::malloc(sizeof(Header) + size));
         if (!h) return nullptr;
         ++m_stats.fromLibrary;
-        *h = Header{MAGIC, LARGE, size};
+        *h = Header{markOf(h), LARGE, size};
         return h + 1;
     }
     const int c = classOf(size);
@@ -60,14 +77,14 @@ void* FreeListMemory::allocate(size_t size) {
     if (!h) return nullptr;
     ++m_stats.fromLibrary;
     m_stats.bytesHeld += sizeof(Header) + bytes;
-    *h = Header{MAGIC, static_cast<uint32_t>(c), 0};
+    *h = Header{markOf(h), static_cast<uint32_t>(c), 0};
     return h + 1;
 }
 
 void FreeListMemory::release(void* ptr) {
     if (!ptr) return;
     Header* h = headerOf(ptr);
-    if (h->magic != MAGIC) {  // not made here (allocated before this pool took over)
+    if (!madeHere(h)) {  // not made here (allocated before this pool took over)
         std::free(ptr);
         return;
     }
