@@ -1,7 +1,6 @@
 // The race after dark, drawn offscreen: the player's headlights light the road ahead, every car
 // shows lit tail lamps, and the HUD panels stay legible on the darkest frame.
-#include "scenario/RaceFixture.h"
-#include "render/RenderTestScene.h"
+#include "render/DrawnRaceFixture.h"
 #include "content/models/Weather.h"
 #include "engine/render/Canvas2D.h"
 #include "engine/render/Display.h"
@@ -18,32 +17,11 @@ using content::models::Weather;
 using game::Game;
 using game::Global;
 
-class NightLook : public racetest::RaceFixture {
+class NightLook : public rendertest::DrawnRaceFixture {
 protected:
-    static void SetUpTestSuite() {
-        engine::Log::setQuiet(true);
-        s_open = engine::Display::open(engine::DisplayOptions{false, 540, 960, "night look test"});
-    }
-    static void TearDownTestSuite() { engine::Display::close(); }
-    void SetUp() override {
-        RaceFixture::SetUp();
-        if (!s_open) GTEST_SKIP() << "no offscreen GL context could be created (SDL offscreen driver, EGL, Mesa)";
-        engine::Display::setRenderEveryFrame(false);
-    }
-    void TearDown() override {
-        engine::UICamera::resetState();
-        engine::Canvas2D::reset();
-        engine::RenderSettings::reset();
-        content::models::resetWeather();
-        RaceFixture::TearDown();
-    }
     // Switches the race scene's weather as the race controller does: one weather node enabled.
     void setWeather(Weather w) {
-        for (auto& n : game()->weather)
-            if (n) n->setActive(false);
-        for (auto& n : game()->weather)
-            if (n && n->name() == std::string("Weather_") + content::models::weatherName(w)) n->setActive(true);
-        ASSERT_EQ(content::models::currentWeather(), w);
+        enableWeather(w);
         frames(1);  // the lamps' switches follow the weather in their update
     }
     // A running race with an empty road.
@@ -52,12 +30,7 @@ protected:
         loadRace();
         setWeather(w);
         startRacing();
-        Global::Instance()->npcCarTemplates.clear();
-        game::Car::ClearActiveCars();
-        game::PoliceCar::_lastDeactiveTime = 1e9f;
-        game::GameScene* scene = game::GameScene::Instance();
-        scene->ClearRoadItem();
-        scene->nextGenItemTime = 1e9f;
+        clearRoad();
         frames(2);
     }
     static float luminance(const glm::vec3& c) {
@@ -82,7 +55,6 @@ protected:
             if (m.colors[i].r > 0.9f && m.colors[i].g < 0.2f && m.positions[i].x * side > 0) sum += m.positions[i], ++n;
         return n ? glm::vec3(lamps->localToWorld() * glm::vec4(sum / static_cast<float>(n), 1.0f)) : glm::vec3(0.0f);
     }
-    static inline bool s_open = false;
 };
 
 }  // namespace

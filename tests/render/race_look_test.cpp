@@ -1,8 +1,7 @@
 // The race as a player sees it, drawn offscreen: boost, speed-pad and crash effects that never
 // burn into flat white blocks, and a crash that bursts where the cars meet while the camera
 // stands still.
-#include "scenario/RaceFixture.h"
-#include "render/RenderTestScene.h"
+#include "render/DrawnRaceFixture.h"
 #include "content/models/Weather.h"
 #include "content/race/CrashEffects.h"
 #include "engine/render/Canvas2D.h"
@@ -21,43 +20,17 @@ using content::models::Weather;
 using game::Game;
 using game::Global;
 
-class RaceLook : public racetest::RaceFixture, public ::testing::WithParamInterface<Weather> {
+class RaceLook : public rendertest::DrawnRaceFixture, public ::testing::WithParamInterface<Weather> {
 protected:
-    static void SetUpTestSuite() {
-        engine::Log::setQuiet(true);
-        s_open = engine::Display::open(engine::DisplayOptions{false, 540, 960, "race look test"});
-    }
-    static void TearDownTestSuite() { engine::Display::close(); }
-    void SetUp() override {
-        RaceFixture::SetUp();
-        if (!s_open) GTEST_SKIP() << "no offscreen GL context could be created (SDL offscreen driver, EGL, Mesa)";
-        engine::Display::setRenderEveryFrame(false);
-    }
-    void TearDown() override {
-        engine::UICamera::resetState();
-        engine::Canvas2D::reset();
-        engine::RenderSettings::reset();
-        content::models::resetWeather();
-        RaceFixture::TearDown();
-    }
 
     // A running race with the given car in the given weather, no traffic and no items.
     void startRace(int carIndex, Weather w) {
         selectCar(carIndex);
         game::PoliceCar::_lastDeactiveTime = 1e9f;
         loadRace();
-        for (auto& n : game()->weather)
-            if (n) n->setActive(false);
-        for (auto& n : game()->weather)
-            if (n && n->name() == std::string("Weather_") + content::models::weatherName(w)) n->setActive(true);
-        ASSERT_EQ(content::models::currentWeather(), w);
+        enableWeather(w);
         startRacing();
-        Global::Instance()->npcCarTemplates.clear();
-        game::Car::ClearActiveCars();
-        game::PoliceCar::_lastDeactiveTime = 1e9f;
-        game::GameScene* scene = game::GameScene::Instance();
-        scene->ClearRoadItem();
-        scene->nextGenItemTime = 1e9f;
+        clearRoad();
         if (game()->speedItems.empty()) game()->generateSpeedItem();
         for (auto& pad : game()->speedItems)
             if (pad) pad->getTrans()->setPosition(glm::vec3(0.0f, 0.0f, 1e7f));
@@ -111,7 +84,6 @@ protected:
         for (auto* ps : all) count += ps->particles().size();
         return count;
     }
-    static inline bool s_open = false;
 };
 
 }  // namespace

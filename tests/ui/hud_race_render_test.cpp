@@ -1,6 +1,5 @@
 // A race drawn offscreen: the HUD is on screen over the road.
-#include "scenario/RaceFixture.h"
-#include "render/RenderTestScene.h"
+#include "render/DrawnRaceFixture.h"
 #include "engine/render/Canvas2D.h"
 #include "engine/render/Display.h"
 #include "engine/render/Fonts.h"
@@ -8,26 +7,7 @@
 
 namespace {
 
-class HudRaceRender : public racetest::RaceFixture {
-protected:
-    static void SetUpTestSuite() {
-        engine::Log::setQuiet(true);
-        s_open = engine::Display::open(engine::DisplayOptions{false, 540, 960, "race render test"});
-    }
-    static void TearDownTestSuite() { engine::Display::close(); }
-    void SetUp() override {
-        RaceFixture::SetUp();
-        if (!s_open) GTEST_SKIP() << "no offscreen GL context could be created (SDL offscreen driver, EGL, Mesa)";
-        engine::Display::setRenderEveryFrame(false);
-    }
-    void TearDown() override {
-        engine::UICamera::resetState();
-        engine::Canvas2D::reset();
-        engine::RenderSettings::reset();
-        RaceFixture::TearDown();
-    }
-    static inline bool s_open = false;
-};
+class HudRaceRender : public rendertest::DrawnRaceFixture {};
 
 glm::vec3 colourAtUi(const rendertest::Image& img, const engine::Node* n, glm::vec2 offset) {
     const glm::vec2 p = engine::UIRoot::uiToScreen(engine::UIRoot::uiPosition(n) + offset);
