@@ -280,33 +280,23 @@ void SettingsStore::cannotSave() {
 }
 
 void SettingsStore::adopt(std::map<std::string, Entry, std::less<>>& held) {
-    if (m_startedBlind) {
-        // The game started on defaults because the file was held by another process: the saved
-        // game in the file wins, and only keys it does not have are taken from memory.
-        m_startedBlind = false;
-        int dropped = 0;
-        for (auto& [key, e] : held) {
-            if (m_values.count(key)) {
+    // Once the file could be opened, what the game holds in memory wins over it and its unsaved
+    // writes are written next; but when the game started on defaults because the file was held
+    // by another process, the saved game in the file wins and only keys it lacks come from memory.
+    const bool fileWins = m_startedBlind;
+    m_startedBlind = false;
+    int dropped = 0;
+    for (auto& [key, e] : held) {
+        const bool inFile = m_values.count(key) > 0;
+        if (fileWins) {
+            if (inFile) {
                 dropped += e.dirty ? 1 : 0;
                 continue;
             }
             if (e.deleted) continue;
-            auto& mine = m_values[key];
-            mine = std::move(e);
-            mine.dirty = true;
+        } else if (!e.dirty && inFile) {
+            continue;
         }
-        held.clear();
-        m_dirty = 0;
-        for (auto& [key, e] : m_values)
-            if (e.dirty) ++m_dirty;
-        if (dropped)
-            Log::error("settings store " + m_path + " could not be read when the game started; its saved values are kept and " +
-                       std::to_string(dropped) + " values set meanwhile are not written over them");
-        return;
-    }
-    // What the game holds in memory wins over the file: its unsaved writes are written next.
-    for (auto& [key, e] : held) {
-        if (!e.dirty && m_values.count(key)) continue;
         auto& mine = m_values[key];
         mine = std::move(e);
         mine.dirty = true;
@@ -315,6 +305,9 @@ void SettingsStore::adopt(std::map<std::string, Entry, std::less<>>& held) {
     m_dirty = 0;
     for (auto& [key, e] : m_values)
         if (e.dirty) ++m_dirty;
+    if (dropped)
+        Log::error("settings store " + m_path + " could not be read when the game started; its saved values are kept and " +
+                   std::to_string(dropped) + " values set meanwhile are not written over them");
 }
 
 bool SettingsStore::connect(bool starting) {
