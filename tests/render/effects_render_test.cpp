@@ -3,6 +3,7 @@
 // solids that show only their front-most surface.
 #include <gtest/gtest.h>
 #include "RenderTestScene.h"
+#include "render/DrawnSceneFixture.h"
 #include "content/models/Sprites.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -17,23 +18,8 @@ using rendertest::Image;
 
 namespace {
 
-class EffectsRender : public ::testing::Test {
+class EffectsRender : public rendertest::DrawnSceneFixture {
 protected:
-    static void SetUpTestSuite() {
-        Log::setQuiet(true);
-        s_open = Display::open(DisplayOptions{false, 540, 960, "effects render test"});
-    }
-    static void TearDownTestSuite() { Display::close(); }
-    void SetUp() override {
-        Log::setQuiet(true);
-        if (!s_open) GTEST_SKIP() << "no offscreen GL context could be created (SDL offscreen driver, EGL, Mesa)";
-        Display::setRenderEveryFrame(true);
-    }
-    void TearDown() override {
-        Engine::reset();
-        Canvas2D::reset();
-        RenderSettings::reset();
-    }
     // One still particle of a size and colour at a point, playing.
     static ParticleSystem* still(const glm::vec3& at, float size, const glm::vec4& colour) {
         Node* fx = Node::create("Fx");
@@ -50,7 +36,6 @@ protected:
         return ps;
     }
     static float brightness(const glm::vec3& c) { return c.r + c.g + c.b; }
-    static inline bool s_open = false;
 };
 
 }  // namespace

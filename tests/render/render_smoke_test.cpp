@@ -2,6 +2,7 @@
 // read back: what is on screen where the ground, the box and the sky are.
 #include <gtest/gtest.h>
 #include "RenderTestScene.h"
+#include "render/DrawnSceneFixture.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Screen.h"
@@ -19,25 +20,7 @@ using rendertest::Image;
 
 namespace {
 
-class RenderSmoke : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        Log::setQuiet(true);
-        s_open = Display::open(DisplayOptions{false, 540, 960, "render test"});
-    }
-    static void TearDownTestSuite() { Display::close(); }
-    void SetUp() override {
-        Log::setQuiet(true);
-        if (!s_open) GTEST_SKIP() << "no offscreen GL context could be created (SDL offscreen driver, EGL, Mesa)";
-        Display::setRenderEveryFrame(true);
-    }
-    void TearDown() override {
-        Engine::reset();
-        Canvas2D::reset();
-        RenderSettings::reset();
-    }
-    static inline bool s_open = false;
-};
+class RenderSmoke : public rendertest::DrawnSceneFixture {};
 
 bool near(const glm::vec3& a, const glm::vec3& b, float tol) { return glm::all(glm::lessThan(glm::abs(a - b), glm::vec3(tol))); }
 
