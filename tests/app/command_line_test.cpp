@@ -1,5 +1,6 @@
 // The executable's command line and run modes, run as a player or a tool would run them.
 #include <gtest/gtest.h>
+#include "app/RunGame.h"
 #include <nlohmann/json.hpp>
 #include <array>
 #include <cstdio>
@@ -11,27 +12,9 @@
 namespace {
 namespace fs = std::filesystem;
 
-struct Result {
-    int status;
-    std::string out;
-};
-
-Result runGame(const std::string& args) {
-    const std::string cmd = std::string("SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null ") + NITRO_BINARY + " " + args + " 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    std::string out;
-    std::array<char, 4096> buf;
-    while (p && fgets(buf.data(), buf.size(), p)) out += buf.data();
-    const int rc = p ? pclose(p) : -1;
-    return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, out};
-}
-
-std::string readFile(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
+using apptest::readFile;
+using apptest::Result;
+using apptest::runGame;
 
 fs::path tempDir(const std::string& name) {
     fs::path d = fs::temp_directory_path() / ("nitro-cli-" + name + "-" + std::to_string(::getpid()));

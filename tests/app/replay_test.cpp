@@ -3,6 +3,7 @@
 // recorded and replayed ends the same, and one changed input line is found at its frame.
 #include <gtest/gtest.h>
 #include "app/Replay.h"
+#include "app/RunGame.h"
 #include "engine/core/Engine.h"
 #include "engine/core/FrameClock.h"
 #include "engine/core/Time.h"
@@ -249,27 +250,9 @@ TEST_F(RecordedDevices, PlayBackAsTheGameReadThem) {
 
 // ---- The executable ---------------------------------------------------------------------------
 
-struct Result {
-    int status;
-    std::string out;
-};
-
-Result runGame(const std::string& args, const std::string& env = "") {
-    const std::string cmd = "SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null " + env + " " + NITRO_BINARY + " " + args + " 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    std::string out;
-    std::array<char, 4096> buf;
-    while (p && fgets(buf.data(), buf.size(), p)) out += buf.data();
-    const int rc = p ? pclose(p) : -1;
-    return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, out};
-}
-
-std::string readFile(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
+using apptest::readFile;
+using apptest::Result;
+using apptest::runGame;
 
 class ReplayRun : public ::testing::Test {
 protected:
