@@ -173,8 +173,12 @@ TEST_F(StoppedProcess, ResumesWithOneBoundedFrameAndNoJump) {
     const double gameSeconds = engine::FrameClock::seconds(ticks);
     EXPECT_GE(wall - gameSeconds, kStopSeconds - 0.3) << "wall " << wall << " s, game " << gameSeconds << " s";
 
-    // The race over the gap: the game second that holds the stop has the length of a second and
-    // a quarter at most, and its distance is what its speed covers in that time.
+    // The race over the gap: the game second that holds the stop lasts a second and a quarter
+    // at most, and its distance is that of an ordinary second plus at most one frame of a
+    // quarter second counted whole. (Distance is counted from every fifth frame, that frame's
+    // length times the speed, so on a steady clock it grows at a fifth of the road's pace; the
+    // frame over the stop can be one of those.)
+    constexpr double kRoadPerSpeed = 0.6;  // world units a second per unit of speed
     std::vector<const nlohmann::json*> race;
     for (const auto& j : trace)
         if (j.value("ev", "") == "race") race.push_back(&j);
@@ -182,24 +186,24 @@ TEST_F(StoppedProcess, ResumesWithOneBoundedFrameAndNoJump) {
     ASSERT_NE(gap, race.end());
     ASSERT_NE(gap, race.begin());
     ASSERT_NE(gap + 1, race.end()) << "no second of racing after the stop";
-    // The distance of each traced second against the speed over it, the gap's among them.
-    double fastest = 0, gapRate = 0;
+    // The distance of each ordinary traced second against the speed over it.
+    double fastest = 0;
     for (auto it = race.begin() + 1; it != race.end(); ++it) {
         const nlohmann::json &a = **(it - 1), &b = **it;
         const double seconds = (b.value("time", 0) - a.value("time", 0)) / 1000.0;
         const double speed = std::max(a.value("speed", 0.0), b.value("speed", 0.0));
         ASSERT_GT(seconds, 0.0);
         ASSERT_GT(speed, 0.0);
-        const double rate = (b.value("distance", 0.0) - a.value("distance", 0.0)) / seconds / speed;
-        if (it == gap) {
-            gapRate = rate;
-            EXPECT_LE(seconds, 1.0 + 0.25 + 0.1) << "game time over the stop";
-        } else {
-            fastest = std::max(fastest, rate);
-        }
+        if (it != gap) fastest = std::max(fastest, (b.value("distance", 0.0) - a.value("distance", 0.0)) / seconds / speed);
     }
-    EXPECT_GT(gapRate, 0.0);
-    EXPECT_LE(gapRate, fastest * 1.1) << "the distance over the stop against the distance of an ordinary second";
+    const nlohmann::json &a = **(gap - 1), &b = **gap;
+    const double seconds = (b.value("time", 0) - a.value("time", 0)) / 1000.0;
+    const double speed = std::max(a.value("speed", 0.0), b.value("speed", 0.0));
+    const double distance = b.value("distance", 0.0) - a.value("distance", 0.0);
+    EXPECT_LE(seconds, 1.0 + 0.25 + 0.1) << "game time over the stop";
+    EXPECT_GT(distance, 0.0);
+    EXPECT_LE(distance, fastest * speed * seconds + kRoadPerSpeed * speed * 0.25 * 1.05)
+        << "the distance over the stop, at speed " << speed << ", against " << fastest * speed << " in an ordinary second";
 }
 
 }  // namespace
