@@ -62,6 +62,30 @@ TEST_F(Canvas2DTest, ShapesCoverTheirArea) {
     EXPECT_EQ(Canvas2D::batches().size(), 1u) << "solid shapes share the atlas: one run";
 }
 
+// The 2-D pass shades each triangle in one colour (not interpolated): no shape may give the
+// corners of a triangle different colours.
+TEST_F(Canvas2DTest, EveryTriangleHasOneColour) {
+    auto tex = Texture::fromPixels(2, 2, std::vector<uint8_t>(16, 255));
+    const glm::vec4 colours[] = {{1, 0, 0, 1}, {0, 1, 0, 0.5f}, {0.2f, 0.3f, 0.9f, 1}, {1, 1, 0, 0.7f}};
+    Canvas2D::drawRect({0, 0, 50, 20}, colours[0]);
+    Canvas2D::drawRoundedRect({0, 30, 100, 60}, 15, colours[1]);
+    Canvas2D::drawRoundedFrame({0, 100, 100, 60}, 15, 4, colours[2]);
+    Canvas2D::drawImage({0, 200, 80, 80}, tex, colours[3], Fill{Fill::Method::Radial360, 0.6f, false});
+    Canvas2D::drawImage({100, 200, 80, 80}, tex, colours[0], Fill{Fill::Method::Horizontal, 0.3f, true});
+    TextStyle style;
+    style.outline = 2;
+    style.shadowOffset = {2, 2};
+    style.color = colours[2];
+    Canvas2D::drawText({0, 300}, "Ag 8", style);
+    const auto& v = Canvas2D::vertices();
+    ASSERT_EQ(v.size() % 3, 0u);
+    ASSERT_GT(v.size(), 100u);
+    for (size_t i = 0; i < v.size(); i += 3) {
+        EXPECT_EQ(v[i].color, v[i + 1].color) << "triangle " << i / 3;
+        EXPECT_EQ(v[i].color, v[i + 2].color) << "triangle " << i / 3;
+    }
+}
+
 TEST_F(Canvas2DTest, FilledImagesCoverTheirFillAmount) {
     auto tex = Texture::fromPixels(2, 2, std::vector<uint8_t>(16, 255));
     const Rect2D r{0, 0, 200, 100}, square{0, 0, 100, 100};
