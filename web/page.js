@@ -14,7 +14,9 @@
     message.style.display = 'block';
   }
   let noticeTimer = 0;
+  const notices = [];  // every notice shown, in order (the tests read them)
   function showNotice(text, seconds) {
+    notices.push(text);
     notice.textContent = text;
     notice.style.display = 'block';
     clearTimeout(noticeTimer);
@@ -59,8 +61,10 @@
   }
 
   // ---- the first tap ------------------------------------------------------------------------
+  // Browsers count a touch as the player's own only once the finger is lifted (a mouse button
+  // already when pressed): full screen, the motion permission and the sound wait for that.
   function firstTap() {
-    window.removeEventListener('pointerdown', firstTap, true);
+    window.removeEventListener('pointerup', firstTap, true);
     const root = document.documentElement;
     if (root.requestFullscreen && !document.fullscreenElement) {
       root.requestFullscreen({ navigationUI: 'hide' }).then(() => {
@@ -76,9 +80,11 @@
     } else {
       setTimeout(offerZones, 1500);
     }
-    Module.nitroResumeAudio();
   }
-  window.addEventListener('pointerdown', firstTap, true);
+  window.addEventListener('pointerup', firstTap, true);
+  // The sound starts with the first tap or key, and again after the browser suspended it.
+  const wakeAudio = () => { if (Module.nitroResumeAudio) Module.nitroResumeAudio(); };
+  for (const kind of ['pointerup', 'touchend', 'click', 'keydown']) window.addEventListener(kind, wakeAudio, true);
 
   // ---- the module ---------------------------------------------------------------------------
   // Test and measuring runs: ?seed=N fixes the random source, ?trace writes the event trace to
@@ -95,6 +101,7 @@
     print: (t) => console.log(t),
     printErr: (t) => console.warn(t),
     showNotice: showNotice,
+    notices: notices,
     setStatus: (text) => {
       const m = /\((\d+(?:\.\d+)?)\/(\d+(?:\.\d+)?)\)/.exec(text || '');
       if (m) fill.style.width = Math.min(100, 100 * Number(m[1]) / Math.max(1, Number(m[2]))) + '%';
