@@ -45,19 +45,39 @@
     if (e.beta !== null && e.gamma !== null) tiltSeen = true;
   });
   function steer(dir) { if (Module._nitro_web_steer) Module._nitro_web_steer(dir); }
+  // The zones are offered once no tilt has come after the first tap, and shown only in a race
+  // (in the menus they would cover buttons and look like the garage's arrows).
+  let zonesOffered = false, zonesTold = false, inRace = false;
+  const zones = [['zone-left', -1], ['zone-right', 1]].map(([id, dir]) => {
+    const z = document.getElementById(id);
+    const down = (e) => { e.preventDefault(); z.classList.add('pressed'); steer(dir); };
+    const up = (e) => { e.preventDefault(); z.classList.remove('pressed'); steer(0); };
+    z.addEventListener('pointerdown', down);
+    z.addEventListener('pointerup', up);
+    z.addEventListener('pointercancel', up);
+    z.addEventListener('pointerleave', up);
+    return z;
+  });
+  function showZones() {
+    const on = zonesOffered && inRace;
+    for (const z of zones) {
+      z.style.display = on ? 'flex' : 'none';
+      if (!on) z.classList.remove('pressed');
+    }
+    if (!on) steer(0);
+    if (on && !zonesTold) {
+      zonesTold = true;
+      showNotice('No tilt sensor here: hold the left or right edge of the screen to steer.', 6);
+    }
+  }
   function offerZones() {
     if (tiltSeen) return;
-    for (const [id, dir] of [['zone-left', -1], ['zone-right', 1]]) {
-      const z = document.getElementById(id);
-      z.style.display = 'flex';
-      const down = (e) => { e.preventDefault(); z.classList.add('pressed'); steer(dir); };
-      const up = (e) => { e.preventDefault(); z.classList.remove('pressed'); steer(0); };
-      z.addEventListener('pointerdown', down);
-      z.addEventListener('pointerup', up);
-      z.addEventListener('pointercancel', up);
-      z.addEventListener('pointerleave', up);
-    }
-    showNotice('No tilt sensor here: hold the left or right edge of the screen to steer.', 6);
+    zonesOffered = true;
+    showZones();
+  }
+  function sceneShown(name) {
+    inRace = name === 'Game';
+    showZones();
   }
 
   // ---- the first tap ------------------------------------------------------------------------
@@ -101,6 +121,7 @@
     print: (t) => console.log(t),
     printErr: (t) => console.warn(t),
     showNotice: showNotice,
+    onScene: sceneShown,
     notices: notices,
     setStatus: (text) => {
       const m = /\((\d+(?:\.\d+)?)\/(\d+(?:\.\d+)?)\)/.exec(text || '');
