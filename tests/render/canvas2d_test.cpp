@@ -5,6 +5,7 @@
 #include "engine/platform/Screen.h"
 #include "engine/render/Canvas2D.h"
 #include "engine/render/Fonts.h"
+#include <SDL2/SDL_ttf.h>
 
 using namespace engine;
 
@@ -59,6 +60,30 @@ TEST_F(Canvas2DTest, ShapesCoverTheirArea) {
     Canvas2D::drawRect({0, 0, 10, 10}, glm::vec4(1, 1, 1, 0));  // invisible
     EXPECT_EQ(Canvas2D::commandCount(), 4u);
     EXPECT_EQ(Canvas2D::batches().size(), 1u) << "solid shapes share the atlas: one run";
+}
+
+// The 2-D pass shades each triangle in one colour (not interpolated): no shape may give the
+// corners of a triangle different colours.
+TEST_F(Canvas2DTest, EveryTriangleHasOneColour) {
+    auto tex = Texture::fromPixels(2, 2, std::vector<uint8_t>(16, 255));
+    const glm::vec4 colours[] = {{1, 0, 0, 1}, {0, 1, 0, 0.5f}, {0.2f, 0.3f, 0.9f, 1}, {1, 1, 0, 0.7f}};
+    Canvas2D::drawRect({0, 0, 50, 20}, colours[0]);
+    Canvas2D::drawRoundedRect({0, 30, 100, 60}, 15, colours[1]);
+    Canvas2D::drawRoundedFrame({0, 100, 100, 60}, 15, 4, colours[2]);
+    Canvas2D::drawImage({0, 200, 80, 80}, tex, colours[3], Fill{Fill::Method::Radial360, 0.6f, false});
+    Canvas2D::drawImage({100, 200, 80, 80}, tex, colours[0], Fill{Fill::Method::Horizontal, 0.3f, true});
+    TextStyle style;
+    style.outline = 2;
+    style.shadowOffset = {2, 2};
+    style.color = colours[2];
+    Canvas2D::drawText({0, 300}, "Ag 8", style);
+    const auto& v = Canvas2D::vertices();
+    ASSERT_EQ(v.size() % 3, 0u);
+    ASSERT_GT(v.size(), 100u);
+    for (size_t i = 0; i < v.size(); i += 3) {
+        EXPECT_EQ(v[i].color, v[i + 1].color) << "triangle " << i / 3;
+        EXPECT_EQ(v[i].color, v[i + 2].color) << "triangle " << i / 3;
+    }
 }
 
 TEST_F(Canvas2DTest, FilledImagesCoverTheirFillAmount) {
@@ -185,6 +210,65 @@ TEST_F(Canvas2DTest, TextMeasuresAlignsAndDrawsInTheAtlas) {
     Canvas2D::clear();
     Canvas2D::drawText({0, 0}, std::string("a\xff\xc3", 3), TextStyle());
     EXPECT_FALSE(Canvas2D::vertices().empty());
+}
+
+// A glyph keeps only the part of its bitmap that it covers, in the same place: every texel of
+// the whole bitmap (as SDL2_ttf renders it, a line high) shows at the same pixel from the pen,
+// and nothing outside the kept part is covered.
+TEST_F(Canvas2DTest, GlyphsKeepEveryCoveredTexelOfTheirBitmapInPlace) {
+    if (!Fonts::available()) GTEST_SKIP() << "DejaVu Sans is not installed (fonts-dejavu-core)";
+    struct Case {
+        uint32_t cp;
+        int size;
+        bool bold;
+    };
+    const Case cases[] = {{'A', 32, false}, {'g', 48, false}, {'.', 40, true}, {'-', 24, false}, {'8', 96, true},
+                          {0xC9, 64, true} /* E with an accent above */, {'j', 20, false}, {0xFFFD, 32, true}};
+    const TexturePtr& atlas = Fonts::atlas();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "U+" << std::hex << c.cp << std::dec << " size " << c.size);
+        const Fonts::Glyph* g = Fonts::glyph(c.cp, c.size, c.bold);
+        ASSERT_NE(g, nullptr);
+        ASSERT_GT(g->width, 0);
+        TTF_Font* f = TTF_OpenFont((c.bold ? Fonts::BOLD_PATH : Fonts::REGULAR_PATH).c_str(), c.size);
+        ASSERT_NE(f, nullptr);
+        int minx = 0, maxx = 0, miny = 0, maxy = 0, adv = 0;
+        ASSERT_EQ(TTF_GlyphMetrics32(f, c.cp, &minx, &maxx, &miny, &maxy, &adv), 0);
+        SDL_Surface* raw = TTF_RenderGlyph32_Blended(f, c.cp, SDL_Color{255, 255, 255, 255});
+        ASSERT_NE(raw, nullptr);
+        SDL_Surface* full = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ABGR8888, 0);
+        SDL_FreeSurface(raw);
+        TTF_CloseFont(f);
+        ASSERT_NE(full, nullptr);
+        EXPECT_LT(g->width * g->height, full->w * full->h) << "the empty rows of the line are left out";
+        const int ax = static_cast<int>(std::lround(g->uv0.x * Fonts::ATLAS_SIZE));
+        const int ay = static_cast<int>(std::lround(g->uv0.y * Fonts::ATLAS_SIZE));
+        EXPECT_EQ(static_cast<int>(std::lround(g->uv1.x * Fonts::ATLAS_SIZE)) - ax, g->width) << "one texel a pixel";
+        EXPECT_EQ(static_cast<int>(std::lround(g->uv1.y * Fonts::ATLAS_SIZE)) - ay, g->height);
+        // The whole bitmap's left edge sits at min(0, minx) from the pen, its top at the line's top.
+        const int fullLeft = std::min(0, minx);
+        int wrong = 0, covered = 0;
+        SDL_LockSurface(full);
+        for (int y = 0; y < full->h; ++y)
+            for (int x = 0; x < full->w; ++x) {
+                const uint8_t want = static_cast<const uint8_t*>(full->pixels)[y * full->pitch + x * 4 + 3];
+                const int kx = fullLeft + x - g->xOffset, ky = y - g->yOffset;  // in the kept part
+                const bool inside = kx >= 0 && ky >= 0 && kx < g->width && ky < g->height;
+                const uint8_t got = inside ? atlas->pixels[static_cast<size_t>(ay + ky) * Fonts::ATLAS_SIZE + static_cast<size_t>(ax + kx)] : 0;
+                wrong += got != want ? 1 : 0;
+                covered += want ? 1 : 0;
+            }
+        SDL_UnlockSurface(full);
+        SDL_FreeSurface(full);
+        EXPECT_GT(covered, 0);
+        EXPECT_EQ(wrong, 0);
+        // The kept part is tight: its first and last rows and columns are covered somewhere.
+        auto texel = [&](int x, int y) { return atlas->pixels[static_cast<size_t>(ay + y) * Fonts::ATLAS_SIZE + static_cast<size_t>(ax + x)]; };
+        bool top = false, bottom = false, left = false, right = false;
+        for (int x = 0; x < g->width; ++x) top |= texel(x, 0) != 0, bottom |= texel(x, g->height - 1) != 0;
+        for (int y = 0; y < g->height; ++y) left |= texel(0, y) != 0, right |= texel(g->width - 1, y) != 0;
+        EXPECT_TRUE(top && bottom && left && right);
+    }
 }
 
 TEST_F(Canvas2DTest, Utf8Decoding) {

@@ -233,6 +233,49 @@ TEST_F(RenderSmoke, TheUiCameraDrawsItsOwnTreeOverTheSceneAndThe2DPassComesLast)
     EXPECT_LE(Display::drawCalls(), 6);
 }
 
+// An opaque image over the whole screen, tinted, with a translucent rectangle and text over it.
+// Its first frame blends it over the scene (the image's texels are not known to be opaque before
+// their upload); from the second on it hides the scene and draws without blending: the same
+// bytes. The image's pixels are its texels times the tint; the rectangle blends over them.
+TEST_F(RenderSmoke, TheCoveringImageDrawsTheSameBytesWithoutTheSceneUnderIt) {
+    rendertest::build();
+    const std::vector<uint8_t> texels = {200, 40, 10,  255, 20,  220, 60, 255, 90, 90, 250, 255, 255, 255, 255, 255,
+                                         0,   0,  0,   255, 128, 64,  32, 255, 10, 250, 10, 255, 180, 0,  200, 255};
+    TexturePtr image = Texture::fromPixels(4, 2, texels);
+    image->smooth = false;
+    const glm::vec4 tint(0.5f, 1.0f, 0.8f, 1.0f);
+    Canvas2D::addPainter([&] {
+        Canvas2D::drawImage({0, 0, 540, 960}, image, tint);
+        Canvas2D::drawRect({100, 100, 200, 100}, glm::vec4(0, 0, 1, 0.5f));
+        TextStyle style;
+        style.size = 40;
+        style.outline = 2;
+        Canvas2D::drawText({60, 880}, "NITRO 120", style);
+    });
+    const Image blended = rendertest::draw();
+    const int sceneCalls = Display::drawCalls();
+    const Image covering = rendertest::draw();
+    EXPECT_LT(Display::drawCalls(), sceneCalls) << "the scene under the image is not drawn";
+    ASSERT_EQ(blended.rgba.size(), covering.rgba.size());
+    size_t differ = 0;
+    for (size_t i = 0; i < blended.rgba.size(); ++i) differ += blended.rgba[i] != covering.rgba[i];
+    EXPECT_EQ(differ, 0u);
+    // Texel (tx, ty) fills 135 x 480 pixels; its middle, rows from the top.
+    for (int ty = 0; ty < 2; ++ty)
+        for (int tx = 0; tx < 4; ++tx) {
+            const uint8_t* t = &texels[static_cast<size_t>(ty * 4 + tx) * 4];
+            const int x = tx * 135 + 67, y = ty * 480 + (ty == 0 ? 400 : 120);
+            const unsigned char* p = &covering.rgba[(static_cast<size_t>(y) * covering.width + x) * 4];
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(p[k], t[k] * tint[k], 1.0f) << "texel " << tx << "," << ty << " channel " << k;
+        }
+    // The rectangle: half blue over the second texel's tinted colour.
+    const unsigned char* r = &covering.rgba[(static_cast<size_t>(150) * covering.width + 200) * 4];
+    EXPECT_NEAR(r[0], 20 * 0.5f * 0.5f, 1.5f);
+    EXPECT_NEAR(r[1], 220 * 0.5f, 1.5f);
+    EXPECT_NEAR(r[2], 60 * 0.8f * 0.5f + 255 * 0.5f, 1.5f);
+}
+
 TEST_F(RenderSmoke, GlyphsFirstUsedInALaterFrameShow) {
     if (!Fonts::available()) GTEST_SKIP() << "DejaVu Sans is not installed (fonts-dejavu-core)";
     rendertest::build();

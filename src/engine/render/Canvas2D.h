@@ -12,6 +12,8 @@
 // so they cost nothing on frames that are not drawn. Draws made elsewhere during a frame
 // (update, lateUpdate) are drawn too; the queue starts empty on every new frame.
 // The queue works without a GL context: headless tests call paint() and read it back.
+// Every queued triangle has one colour at its three corners: the renderer does not interpolate
+// it (a shape with a gradient would need the renderer's 2-D program changed).
 #include "engine/render/Texture.h"
 #include <functional>
 #include <glm/glm.hpp>

@@ -180,8 +180,29 @@ const Fonts::Glyph* Fonts::glyph(uint32_t cp, int size, bool bold) {
         SDL_Surface* rgba = SDL_ConvertSurfaceFormat(surf, SDL_PIXELFORMAT_ABGR8888, 0);  // bytes R, G, B, A
         SDL_FreeSurface(surf);
         if (!rgba) return nullptr;
-        const int w = rgba->w, h = rgba->h, n = ATLAS_SIZE;
+        // Only the texels the glyph covers go into the atlas: the bitmap is a whole line high and
+        // its empty rows and columns would cost a blend per pixel for nothing.
+        SDL_LockSurface(rgba);
+        const auto coverage = [&](int x, int y) {
+            return static_cast<const uint8_t*>(rgba->pixels)[static_cast<size_t>(y) * rgba->pitch + static_cast<size_t>(x) * 4 + 3];
+        };
+        int left = rgba->w, right = 0, topRow = rgba->h, bottom = 0;
+        for (int y = 0; y < rgba->h; ++y)
+            for (int x = 0; x < rgba->w; ++x)
+                if (coverage(x, y)) {
+                    left = std::min(left, x);
+                    right = std::max(right, x + 1);
+                    topRow = std::min(topRow, y);
+                    bottom = std::max(bottom, y + 1);
+                }
+        if (left >= right) {  // nothing to draw: advances the pen only
+            SDL_UnlockSurface(rgba);
+            SDL_FreeSurface(rgba);
+            return &(s.glyphs[key] = g);
+        }
+        const int w = right - left, h = bottom - topRow, n = ATLAS_SIZE;
         if (w + 2 * kPad > n || h + 2 * kPad > n) {
+            SDL_UnlockSurface(rgba);
             SDL_FreeSurface(rgba);
             s.missing[key] = true;
             return nullptr;
@@ -199,11 +220,9 @@ const Fonts::Glyph* Fonts::glyph(uint32_t cp, int size, bool bold) {
             s.shelfH = 0;
         }
         const int x0 = s.shelfX, y0 = s.shelfY;
-        SDL_LockSurface(rgba);
         for (int y = 0; y < h; ++y) {
-            const uint8_t* src = static_cast<const uint8_t*>(rgba->pixels) + static_cast<size_t>(y) * rgba->pitch;
             uint8_t* dst = &s.atlas->pixels[static_cast<size_t>(y0 + y) * n + x0];
-            for (int x = 0; x < w; ++x) dst[x] = src[x * 4 + 3];  // coverage; the colour is the vertex's
+            for (int x = 0; x < w; ++x) dst[x] = coverage(left + x, topRow + y);  // the colour is the vertex's
         }
         SDL_UnlockSurface(rgba);
         SDL_FreeSurface(rgba);
@@ -211,6 +230,8 @@ const Fonts::Glyph* Fonts::glyph(uint32_t cp, int size, bool bold) {
         s.shelfH = std::max(s.shelfH, h);
         markDirty(y0, y0 + h);
         s.atlas->gpuDirty = true;
+        g.xOffset += left;
+        g.yOffset += topRow;
         g.width = w;
         g.height = h;
         g.uv0 = glm::vec2(static_cast<float>(x0) / n, static_cast<float>(y0) / n);

@@ -18,9 +18,9 @@ class Fonts {
 public:
     struct Glyph {
         glm::vec2 uv0{0.0f}, uv1{0.0f};  // atlas rectangle (v down)
-        int width = 0, height = 0;       // bitmap size in pixels (height = the line height)
-        int xOffset = 0;                 // from the pen to the bitmap's left edge
-        int yOffset = 0;                 // from the line's top to the bitmap's top (fallback fonts)
+        int width = 0, height = 0;       // size in pixels of the part of the bitmap the glyph covers
+        int xOffset = 0;                 // from the pen to that part's left edge
+        int yOffset = 0;                 // from the line's top to that part's top
         int advance = 0;
     };
     static constexpr int ATLAS_SIZE = 1024;

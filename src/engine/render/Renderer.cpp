@@ -66,6 +66,32 @@ void main() {
 }
 )";
 
+// The 2-D pass: the vertex colour times the texel, nothing else (no light, no fog). Each of
+// its triangles has one colour (Canvas2D draws no gradients), so the colour is not
+// interpolated; its positions are pixels at w = 1, so texture coordinates need no perspective
+// divide (GLSL ES has no noperspective: there they interpolate as usual, to the same values).
+const char* k2dVS = R"(
+layout(location = 0) in vec3 aPos;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in vec2 aUv;
+uniform mat4 uViewProj;
+flat out vec4 vColor;
+UV_INTERPOLATION out vec2 vUv;
+void main() {
+    gl_Position = uViewProj * vec4(aPos, 1.0);
+    vColor = aColor;
+    vUv = aUv;
+}
+)";
+
+const char* k2dFS = R"(
+flat in vec4 vColor;
+UV_INTERPOLATION in vec2 vUv;
+uniform sampler2D uTex;
+out vec4 fragColor;
+void main() { fragColor = texture(uTex, vUv) * vColor; }
+)";
+
 // The sky: a strip over the whole screen, coloured per vertex by the elevation of the view ray.
 const char* kSkyVS = R"(
 uniform mat4 uInvViewProj;
@@ -111,7 +137,7 @@ uint32_t compile(GLenum type, const std::string& src) {
 }
 
 uint32_t link(bool gles, const char* vs, const char* fs, const char* defines = "") {
-    const std::string header = gles ? "#version 300 es\nprecision highp float;\nprecision highp int;\n" : "#version 330 core\n";
+    const std::string header = std::string(gles ? "#version 300 es\nprecision highp float;\nprecision highp int;\n" : "#version 330 core\n") + defines;
     const std::string fsHeader = std::string(gles ? "#version 300 es\nprecision mediump float;\n" : "#version 330 core\n") + defines;
     const uint32_t v = compile(GL_VERTEX_SHADER, header + vs);
     const uint32_t f = compile(GL_FRAGMENT_SHADER, fsHeader + fs);
@@ -210,7 +236,8 @@ bool Renderer::init(bool gles) {
     m_mesh[0].id = link(gles, kMeshVS, kMeshFS, "#define TEXTURED 1\n");
     m_mesh[1].id = link(gles, kMeshVS, kMeshFS);
     m_skyProgram = link(gles, kSkyVS, kSkyFS);
-    if (!m_mesh[0].id || !m_mesh[1].id || !m_skyProgram) {
+    m_2dProgram = link(gles, k2dVS, k2dFS, gles ? "#define UV_INTERPOLATION smooth\n" : "#define UV_INTERPOLATION noperspective\n");
+    if (!m_mesh[0].id || !m_mesh[1].id || !m_skyProgram || !m_2dProgram) {
         shutdown();
         return false;
     }
@@ -234,6 +261,8 @@ bool Renderer::init(bool gles) {
     s_camPos = glGetUniformLocation(m_skyProgram, "uCamPos");
     s_top = glGetUniformLocation(m_skyProgram, "uTop");
     s_horizon = glGetUniformLocation(m_skyProgram, "uHorizon");
+    m_2dViewProj = glGetUniformLocation(m_2dProgram, "uViewProj");
+    m_2dTex = glGetUniformLocation(m_2dProgram, "uTex");
 
     glGenVertexArrays(1, &m_streamVao);
     glGenBuffers(1, &m_streamVbo);
@@ -286,13 +315,14 @@ void Renderer::shutdown() {
         p = MeshProgram();
     }
     if (m_skyProgram) glDeleteProgram(m_skyProgram);
+    if (m_2dProgram) glDeleteProgram(m_2dProgram);
     if (m_streamVao) glDeleteVertexArrays(1, &m_streamVao);
     if (m_emptyVao) glDeleteVertexArrays(1, &m_emptyVao);
     if (m_streamVbo) glDeleteBuffers(1, &m_streamVbo);
     if (m_streamIbo) glDeleteBuffers(1, &m_streamIbo);
     if (m_whiteTexture) glDeleteTextures(1, &m_whiteTexture);
     if (m_dotTexture) glDeleteTextures(1, &m_dotTexture);
-    m_skyProgram = m_streamVao = m_emptyVao = m_streamVbo = m_streamIbo = m_whiteTexture = m_dotTexture = 0;
+    m_skyProgram = m_2dProgram = m_streamVao = m_emptyVao = m_streamVbo = m_streamIbo = m_whiteTexture = m_dotTexture = 0;
     // Ids held by meshes and textures now belong to a dead context; the next context's
     // generation tells the renderer to upload them again.
     gpu::newContextGeneration();
@@ -749,6 +779,17 @@ void Renderer::build2D(int width, int height) {
         c.texture = textureId(b.texture ? b.texture.get() : Fonts::atlas().get());
         c.first = base + static_cast<uint32_t>(first);
         c.count = static_cast<uint32_t>(b.firstVertex + b.vertexCount - first);
+        if (first == cover && !b.clipped) {
+            // The covering image (two triangles, opaque texels at full alpha) without blending:
+            // blended over what is under it, it would give back its own colour.
+            Command image = c;
+            image.blend = Blend::Opaque;
+            image.count = std::min<uint32_t>(c.count, 6);
+            m_commands.push_back(image);
+            c.first += image.count;
+            c.count -= image.count;
+            if (c.count == 0) continue;
+        }
         if (b.clipped) {
             c.scissor = true;
             c.sx = static_cast<int>(std::floor(b.clip.x));
@@ -791,7 +832,8 @@ void Renderer::execute(int width, int height) {
     }
     const glm::vec3 fogColor = RenderSettings::fogColor;
     int cameraOf[2] = {-2, -2};  // the camera each mesh program was last set up for
-    int currentProgram = -1;     // 0, 1 the mesh programs, 2 the sky
+    int currentProgram = -1;     // 0, 1 the mesh programs, 2 the sky, 3 the 2-D pass
+    int camera2d = -2;           // the camera the 2-D program was last set up for
     Blend currentBlend = Blend::Opaque;
     bool blendOn = false;
     bool colorOn = true;
@@ -840,6 +882,44 @@ void Renderer::execute(int width, int height) {
             glDisable(GL_SCISSOR_TEST);
             glBindVertexArray(m_emptyVao);
             glDrawArrays(GL_TRIANGLE_STRIP, 0, kSkyVertices);
+            ++m_drawCalls;
+            continue;
+        }
+        if (c.kind == Command::Kind::StreamArrays) {  // the 2-D pass: no depth, no culling
+            if (currentProgram != 3) {
+                glUseProgram(m_2dProgram);
+                currentProgram = 3;
+            }
+            if (c.camera != camera2d) {
+                camera2d = c.camera;
+                glUniform1i(m_2dTex, 0);
+                glUniformMatrix4fv(m_2dViewProj, 1, GL_FALSE, glm::value_ptr(cd->viewProj));
+            }
+            if (c.blend == Blend::Opaque) {
+                if (blendOn) glDisable(GL_BLEND);
+                blendOn = false;
+            } else {
+                if (!blendOn) glEnable(GL_BLEND);
+                blendOn = true;
+                if (c.blend != currentBlend) glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+            }
+            currentBlend = c.blend;
+            glDisable(GL_DEPTH_TEST);
+            glDepthMask(GL_FALSE);
+            if (!colorOn) {
+                glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+                colorOn = true;
+            }
+            glDisable(GL_CULL_FACE);
+            if (c.scissor) {
+                glEnable(GL_SCISSOR_TEST);
+                glScissor(c.sx, c.sy, c.sw, c.sh);
+            } else {
+                glDisable(GL_SCISSOR_TEST);
+            }
+            glBindTexture(GL_TEXTURE_2D, c.texture ? c.texture : m_whiteTexture);
+            glBindVertexArray(m_streamVao);
+            glDrawArrays(GL_TRIANGLES, static_cast<GLint>(c.first), static_cast<GLsizei>(c.count));
             ++m_drawCalls;
             continue;
         }
@@ -908,12 +988,8 @@ void Renderer::execute(int width, int height) {
         glUniform2f(P.uvOffset, 0, 0);
         glUniform1f(P.lit, c.lit ? 1.0f : 0.0f);
         glBindVertexArray(m_streamVao);
-        if (c.kind == Command::Kind::StreamArrays) {
-            glDrawArrays(GL_TRIANGLES, static_cast<GLint>(c.first), static_cast<GLsizei>(c.count));
-        } else {
-            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(c.count), GL_UNSIGNED_INT,
-                           reinterpret_cast<void*>(static_cast<uintptr_t>(c.first) * sizeof(uint32_t)));
-        }
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(c.count), GL_UNSIGNED_INT,
+                       reinterpret_cast<void*>(static_cast<uintptr_t>(c.first) * sizeof(uint32_t)));
         ++m_drawCalls;
     }
     glDisable(GL_SCISSOR_TEST);

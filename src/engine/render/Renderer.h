@@ -105,6 +105,8 @@ private:
             lightColor = -1, ambient = -1, camPos = -1, fog = -1, fogColor = -1, tex = -1;
     };
     MeshProgram m_mesh[2];  // 0 textured, 1 plain
+    uint32_t m_2dProgram = 0;  // the 2-D pass
+    int m_2dViewProj = -1, m_2dTex = -1;
     int s_invViewProj = -1, s_camPos = -1, s_top = -1, s_horizon = -1;
 
     // Per frame, reused (no allocation once warm).
