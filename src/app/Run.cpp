@@ -159,6 +159,7 @@ struct BrowserLoop {
     std::unique_ptr<Autopilot> autopilot;
     engine::FrameClock frameClock;
     std::chrono::steady_clock::time_point last = std::chrono::steady_clock::now();
+    bool first = true;
 
     void step() {
         using Clock = std::chrono::steady_clock;
@@ -175,7 +176,8 @@ struct BrowserLoop {
         }
         const double since = std::chrono::duration<double>(now - last).count();
         const int fps = engine::Time::targetFrameRate();
-        if (fps > 0 && since < 1.0 / fps - 0.004) return;
+        if (fps > 0 && !first && since < 1.0 / fps - 0.004) return;  // the first frame is drawn at once
+        first = false;
         last = now;
         engine::Engine::runFrame(engine::FrameClock::seconds(frameClock.ticks(since)));
     }
