@@ -122,15 +122,16 @@ void BM_RaceFrame(benchmark::State& state) {
     long carSum = 0;
     size_t carMax = 0;
     long policeFrames = 0;
-    racebench::measuredFramesBegin();
-    const uint64_t allocs0 = bench::allocationCount();
-    const uint64_t threadAllocs0 = bench::threadAllocationCount();
-    long framesAllocating = 0;
     // Frames that saved the gold collected (at most one a second) apart from the others.
     std::vector<double> saveUs, otherUs;
     saveUs.reserve(static_cast<size_t>(kMeasuredFrames) / 20 + 16);
     otherUs.reserve(static_cast<size_t>(kMeasuredFrames) + 16);
     const engine::SettingsStore& store = engine::SettingsStore::instance();
+    // The benchmark's own lists are made before the count starts: it counts the game's allocations.
+    racebench::measuredFramesBegin();
+    const uint64_t allocs0 = bench::allocationCount();
+    const uint64_t threadAllocs0 = bench::threadAllocationCount();
+    long framesAllocating = 0;
     for (auto _ : state) {
         const uint64_t a0 = bench::allocationCount();
         const uint64_t saves0 = store.commits();

@@ -57,19 +57,43 @@ function(nitro_web_targets)
   foreach(f DejaVuSans.ttf DejaVuSans-Bold.ttf)
     list(APPEND fonts "SHELL:--preload-file /usr/share/fonts/truetype/dejavu/${f}@/usr/share/fonts/truetype/dejavu/${f}")
   endforeach()
-  target_link_options(nitro-lanes PRIVATE ${NITRO_WEB_COMMON_LINK}
+  set(page_link ${NITRO_WEB_COMMON_LINK}
     -sENVIRONMENT=web -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -lidbfs.js
     "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/assets" ${fonts}
     "SHELL:--pre-js ${web}/pre.js"
-    -sEXPORTED_RUNTIME_METHODS=[ccall,FS,IDBFS,ENV] -sEXPORTED_FUNCTIONS=[_main,_nitro_web_steer]
-  )
+    -sEXPORTED_RUNTIME_METHODS=[ccall,FS,IDBFS,ENV])
+  target_link_options(nitro-lanes PRIVATE ${page_link} -sEXPORTED_FUNCTIONS=[_main,_nitro_web_steer])
   set_property(TARGET nitro-lanes APPEND PROPERTY LINK_DEPENDS "${web}/pre.js")
-  foreach(f index.html page.js)
-    add_custom_command(OUTPUT "${CMAKE_BINARY_DIR}/${f}"
-      COMMAND ${CMAKE_COMMAND} -E copy "${web}/${f}" "${CMAKE_BINARY_DIR}/${f}" DEPENDS "${web}/${f}")
-    list(APPEND page_files "${CMAKE_BINARY_DIR}/${f}")
+  foreach(dir "${CMAKE_BINARY_DIR}" "${CMAKE_BINARY_DIR}/allocs")
+    foreach(f index.html page.js)
+      add_custom_command(OUTPUT "${dir}/${f}"
+        COMMAND ${CMAKE_COMMAND} -E copy "${web}/${f}" "${dir}/${f}" DEPENDS "${web}/${f}")
+    endforeach()
   endforeach()
-  add_custom_target(web-page ALL DEPENDS ${page_files})
+  add_custom_target(web-page ALL DEPENDS "${CMAKE_BINARY_DIR}/index.html" "${CMAKE_BINARY_DIR}/page.js")
+
+  # Measuring builds, made only when asked for (bench/web_figures.py does): every allocation of
+  # the wasm heap counted. The page (build-web/allocs/) is the game's own page; the Node program
+  # (build-web/node/race-allocs.js) drives a steady race as the native race benchmark does.
+  set(counter "${CMAKE_SOURCE_DIR}/bench/web/alloc_counter.cc")
+  add_executable(nitro-lanes-allocs EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/src/app/main.cpp "${counter}")
+  target_include_directories(nitro-lanes-allocs PRIVATE ${CMAKE_SOURCE_DIR}/bench)
+  target_link_libraries(nitro-lanes-allocs PRIVATE nl_app)
+  set_target_properties(nitro-lanes-allocs PROPERTIES OUTPUT_NAME nitro-lanes SUFFIX ".js"
+    RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/allocs")
+  target_link_options(nitro-lanes-allocs PRIVATE ${page_link}
+    -sEXPORTED_FUNCTIONS=[_main,_nitro_web_steer,_nitro_alloc_count,_nitro_alloc_tell,_nitro_frame] --profiling-funcs)
+  add_custom_target(web-page-allocs DEPENDS "${CMAKE_BINARY_DIR}/allocs/index.html" "${CMAKE_BINARY_DIR}/allocs/page.js")
+  add_dependencies(nitro-lanes-allocs web-page-allocs)
+
+  add_executable(race-allocs-node EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/bench/web/race_allocs.cpp
+    ${CMAKE_SOURCE_DIR}/bench/common/race_run.cc "${counter}")
+  target_include_directories(race-allocs-node PRIVATE ${CMAKE_SOURCE_DIR}/bench)
+  target_link_libraries(race-allocs-node PRIVATE nl_app)
+  set_target_properties(race-allocs-node PROPERTIES OUTPUT_NAME race-allocs SUFFIX ".js"
+    RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/node")
+  target_link_options(race-allocs-node PRIVATE ${NITRO_WEB_COMMON_LINK} -sENVIRONMENT=node -sNODERAWFS=1
+    -sEXIT_RUNTIME=1 "SHELL:--pre-js ${web}/node-pre.js")
 
   add_executable(nitro-lanes-node ${CMAKE_SOURCE_DIR}/src/app/main.cpp)
   target_link_libraries(nitro-lanes-node PRIVATE nl_app)

@@ -21,12 +21,21 @@
     noticeTimer = setTimeout(() => { notice.style.display = 'none'; }, (seconds || 5) * 1000);
   }
 
-  const probe = document.createElement('canvas');
-  if (!probe.getContext('webgl2')) {
-    showMessage('Nitro Lanes needs WebGL 2, which this browser does not offer (or has switched off). ' +
-                'Try an up-to-date Chrome, Firefox or Safari.');
+  // A browser without WebGL 2 is told at once; one that has it but cannot give a context (a
+  // blocked graphics driver) is told once the game has tried (see postRun below). Trying a
+  // context of its own here would cost the start as long again.
+  const noWebGL = 'Nitro Lanes needs WebGL 2, which this browser does not offer (or has switched off). ' +
+                  'Try an up-to-date Chrome, Firefox or Safari.';
+  if (typeof WebGL2RenderingContext === 'undefined' || typeof WebAssembly !== 'object') {
+    showMessage(noWebGL);
     return;
   }
+
+  // The game's code is fetched and compiled while the page's other files load: the compile is
+  // the longest step of the start.
+  const fetchCode = () => fetch('nitro-lanes.wasm', { credentials: 'same-origin' });
+  let compiled = (WebAssembly.compileStreaming ? WebAssembly.compileStreaming(fetchCode()) : Promise.reject())
+    .catch(() => fetchCode().then((r) => r.arrayBuffer()).then((b) => WebAssembly.compile(b)));  // served with another type
 
   // ---- tilt, or the steering zones ----------------------------------------------------------
   let tiltSeen = false;
@@ -72,11 +81,14 @@
   window.addEventListener('pointerdown', firstTap, true);
 
   // ---- the module ---------------------------------------------------------------------------
-  // Test runs: ?seed=N fixes the random source, ?trace writes the event trace to /trace.jsonl.
+  // Test and measuring runs: ?seed=N fixes the random source, ?trace writes the event trace to
+  // /trace.jsonl, ?scene=NAME starts in that scene, ?autopilot lets the game's own driver play.
   const args = [];
   const query = new URLSearchParams(location.search);
   if (/^[0-9]{1,18}$/.test(query.get('seed') || '')) args.push('--seed', query.get('seed'));
   if (query.has('trace')) args.push('--trace', '/trace.jsonl');
+  if (/^[A-Za-z]{1,32}$/.test(query.get('scene') || '')) args.push('--scene', query.get('scene'));
+  if (query.has('autopilot')) args.push('--autopilot');
   window.Module = {
     canvas: canvas,
     arguments: args,
@@ -88,7 +100,20 @@
       if (m) fill.style.width = Math.min(100, 100 * Number(m[1]) / Math.max(1, Number(m[2]))) + '%';
       if (!text) loading.style.display = 'none';
     },
+    // The first drawn frame: when it was finished, and when the browser next began a frame
+    // (by then the drawn one is on the screen).
+    onFirstFrame: () => {
+      Module.firstFrameDrawnMs = performance.now();
+      requestAnimationFrame(() => { Module.firstFrameShownMs = performance.now(); });
+    },
+    instantiateWasm: (imports, done) => {
+      compiled.then((m) => WebAssembly.instantiate(m, imports).then((instance) => done(instance, m)))
+        .catch(() => showMessage('Nitro Lanes could not be loaded. Check the connection and reload.'));
+      compiled = null;
+      return {};
+    },
     onRuntimeInitialized: () => { loading.style.display = 'none'; canvas.focus(); },
+    postRun: [() => { if (!Module.ctx) showMessage(noWebGL); }],
     onAbort: () => showMessage('Nitro Lanes stopped because of an error. Reload the page to play again.'),
   };
   const script = document.createElement('script');

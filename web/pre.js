@@ -4,6 +4,9 @@ var NITRO_DATA_DIR = '/data';
 Module['arguments'] = (Module['arguments'] || []).concat(['--data-dir', NITRO_DATA_DIR]);
 Module['preRun'] = (Module['preRun'] || []).concat([function () {
   ENV['NITRO_ASSETS'] = '/assets';
+  // The renderer draws with WebGL 2 alone: asking the browser for each of its extensions
+  // (one round trip to the GPU process each) would only lengthen the start.
+  if (typeof EGL !== 'undefined' && EGL.contextAttributes) EGL.contextAttributes.enableExtensionsByDefault = false;
   FS.mkdir(NITRO_DATA_DIR);
   var storage = { ok: true, owner: true, busy: false, again: false };
   Module['nitroStorage'] = storage;

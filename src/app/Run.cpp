@@ -159,6 +159,7 @@ struct BrowserLoop {
     std::unique_ptr<Autopilot> autopilot;
     engine::FrameClock frameClock;
     std::chrono::steady_clock::time_point last = std::chrono::steady_clock::now();
+    bool first = true;
 
     void step() {
         using Clock = std::chrono::steady_clock;
@@ -175,7 +176,8 @@ struct BrowserLoop {
         }
         const double since = std::chrono::duration<double>(now - last).count();
         const int fps = engine::Time::targetFrameRate();
-        if (fps > 0 && since < 1.0 / fps - 0.004) return;
+        if (fps > 0 && !first && since < 1.0 / fps - 0.004) return;  // the first frame is drawn at once
+        first = false;
         last = now;
         engine::Engine::runFrame(engine::FrameClock::seconds(frameClock.ticks(since)));
     }
@@ -341,16 +343,27 @@ int run(const Options& o) {
         const int frame = engine::Time::frameCount() + 1;
         // Windowed frames last whole ticks of real time; headless ones 1/30 s; a replay's as recorded.
         int ticks = DEFAULT_TICKS;
+        double real = 0;  // seconds since the last windowed frame
         if (replay) {
             ticks = replay->ticksAt(frame);
         } else if (windowed) {
             const Clock::time_point now = Clock::now();
-            ticks = frameClock.ticks(std::chrono::duration<double>(now - last).count());
+            real = std::chrono::duration<double>(now - last).count();
+            ticks = frameClock.ticks(real);
             last = now;
         }
         recorder.frameStart(frame, ticks);
         engine::Engine::runFrame(engine::FrameClock::seconds(ticks));
         ++frames;
+        // A frame a player notices (the process stopped, the machine stalled) is said once.
+        if (real >= 1.0) {
+            char line[200];
+            std::snprintf(line, sizeof line,
+                          "frame clock: %.2f s of real time since the last frame (stopped or stalled); the game moved "
+                          "on by %.2f s and dropped the rest",
+                          real, engine::FrameClock::seconds(ticks));
+            engine::Log::info(line);
+        }
         // The trace on disk is whole up to the frame just run, so a run killed from outside
         // leaves a trace that tells how far it got.
         engine::Trace::flush();

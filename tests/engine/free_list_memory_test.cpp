@@ -4,6 +4,7 @@
 #include "engine/core/FreeListMemory.h"
 #include "engine/physics/BulletMemory.h"
 #include <LinearMath/btAlignedAllocator.h>
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -82,4 +83,41 @@ TEST(FreeListMemory, SizesRoundUpByClassAndResizedBlocksKeepTheirContents) {
     const auto s = pool.stats();
     EXPECT_EQ(s.requests, 6u);
     EXPECT_EQ(s.fromLibrary, 5u);  // 128, 8192, 64, the large block, and the 16 of the last request
+}
+
+// A class that runs out takes a chunk of blocks from the library at once: a first chunk holds
+// many blocks, and a later one at least half as many as are in use, so the calls to the library
+// grow far slower than the blocks. Every block is its own (distinct, aligned, writable).
+TEST(FreeListMemory, AClassThatRunsOutTakesAChunkOfBlocksAtOnce) {
+    engine::FreeListMemory pool;
+    std::vector<void*> blocks;
+    const auto countCalls = [&](size_t n, size_t size) {
+        const uint64_t before = pool.stats().fromLibrary;
+        for (size_t i = 0; i < n; ++i) {
+            void* p = pool.allocate(size);
+            EXPECT_NE(p, nullptr);
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 16, 0u);
+            std::memset(p, 0x5a, size);
+            blocks.push_back(p);
+        }
+        return pool.stats().fromLibrary - before;
+    };
+    EXPECT_EQ(countCalls(1, 48), 1u);
+    EXPECT_EQ(countCalls(150, 48), 0u) << "a 16 KB chunk holds over 200 blocks of 64 bytes";
+    const uint64_t many = countCalls(5000, 48);
+    EXPECT_GE(many, 3u);
+    EXPECT_LE(many, 8u) << "chunks grow with the blocks in use";
+    std::vector<void*> sorted = blocks;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "no block handed out twice";
+
+    // Given back and asked for again: no call to the library; the classes of 8 KB and more
+    // still take one block per call.
+    for (void* p : blocks) pool.release(p);
+    blocks.clear();
+    EXPECT_EQ(countCalls(5151, 48), 0u);
+    for (void* p : blocks) pool.release(p);
+    blocks.clear();
+    EXPECT_EQ(countCalls(3, 10000), 3u);
+    for (void* p : blocks) pool.release(p);
 }

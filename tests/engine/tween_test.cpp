@@ -8,6 +8,8 @@
 #include "engine/scene/Node.h"
 #include "engine/tween/Tween.h"
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -199,6 +201,62 @@ TEST_F(TweenEngine, CancelByTargetStopsOnlyThatTargetWithoutCompletion) {
     EXPECT_EQ(vDone, 0);
     EXPECT_EQ(bDone, 1);
     EXPECT_EQ(b->position(), glm::vec3(30, 0, 0));
+}
+
+// Completions of every size: a plain lambda, one holding a handle and a std::function (kept
+// inside the tween, as the invincibility's end is), one too large for that (kept on the heap),
+// and an empty std::function. Each runs once, on the frame its timer ends and not before; what a
+// completion captured is let go once it ran or was cancelled.
+TEST_F(TweenEngine, CompletionsOfEverySizeRunOnceOnTimeAndLetGoOfWhatTheyHeld) {
+    struct Big {
+        char bytes[200] = {};
+    };
+    auto held = std::make_shared<int>(0);
+    std::function<void()> inner = [held] { ++*held; };
+    Node* owner = Node::create("Owner");
+    Ref<Node> handle(owner);
+    auto withHandle = [handle, inner] {
+        if (handle.get()) inner();
+    };
+    static_assert(InlineCallback::fitsInside<decltype(withHandle)>());
+    static_assert(sizeof(withHandle) > 16, "over the 16 bytes std::function keeps inside itself");
+    int small = 0, big = 0;
+    Big payload;
+    payload.bytes[199] = 7;
+    auto large = [payload, &big] { big += payload.bytes[199]; };
+    static_assert(!InlineCallback::fitsInside<decltype(large)>());
+
+    Tweens::timer(owner, 0.5f).setOnComplete([&small] { ++small; });   // ends at frame 15
+    Tweens::timer(owner, 0.5f).setOnComplete(std::move(withHandle));
+    Tweens::timer(owner, 1.0f).setOnComplete(large);                     // ends at frame 30
+    Tweens::timer(owner, 0.5f).setOnComplete(std::function<void()>());  // nothing to run
+    inner = nullptr;
+    EXPECT_EQ(held.use_count(), 2) << "the tween's copy of the inner callback";
+
+    frames(14);
+    EXPECT_EQ(small + *held + big, 0);
+    frames(1);
+    EXPECT_EQ(small, 1);
+    EXPECT_EQ(*held, 1);
+    EXPECT_EQ(held.use_count(), 1) << "a completion that ran is let go";
+    frames(14);
+    EXPECT_EQ(big, 0);
+    frames(1);
+    EXPECT_EQ(big, 7);
+    frames(30);
+    EXPECT_EQ(small, 1);
+    EXPECT_EQ(*held, 1);
+    EXPECT_EQ(big, 7);
+
+    std::function<void()> again = [held] { ++*held; };
+    Tweens::timer(owner, 0.5f).setOnComplete([handle, again] { again(); });
+    again = nullptr;
+    EXPECT_EQ(held.use_count(), 2);
+    Tweens::cancel(owner);
+    frames(1);  // cancelled tweens are dropped at the end of the next pass
+    EXPECT_EQ(held.use_count(), 1) << "a cancelled completion is let go";
+    frames(30);
+    EXPECT_EQ(*held, 1);
 }
 
 TEST_F(TweenEngine, StaleHandleDoesNotReachATweenThatReusedItsSlot) {

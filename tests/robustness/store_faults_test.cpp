@@ -6,8 +6,14 @@
 #include "engine/core/Notices.h"
 #include "game/persistence/RankObj.h"
 #include <sqlite3.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sched.h>
+#include <unistd.h>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <functional>
 
 namespace {
@@ -243,7 +249,7 @@ TEST_F(StoreFaults, ADiskFullDuringASaveKeepsTheSavedDataWhole) {
     std::signal(SIGXFSZ, oldHandler);
     EXPECT_FALSE(saved);
     EXPECT_TRUE(store().hasUnsavedChanges());
-    EXPECT_TRUE(noticed("Progress cannot be saved"));
+    EXPECT_TRUE(noticed("Progress cannot be saved in " + dataDir));
     EXPECT_EQ(LocalDB::gold(), 9999) << "the game goes on with what it holds";
 
     // What a crash now would find: the data of the last good save, whole.
@@ -260,6 +266,259 @@ TEST_F(StoreFaults, ADiskFullDuringASaveKeepsTheSavedDataWhole) {
     restart();
     EXPECT_EQ(LocalDB::gold(), 9999);
     EXPECT_EQ(LocalDB::rankList().front(), RankObj("Zed", 5000));
+}
+
+// ---- Permissions and mounts as a player's machine has them ---------------------------------
+
+// The tests run as root, whom no permission stops. For a read-only folder or file to be what a
+// player's account meets, the effective user becomes nobody while the game runs (the saved user
+// stays root, so it comes back). Run as an ordinary user, permissions already apply.
+class AsNobody {
+public:
+    static constexpr uid_t kUid = 65534;
+    AsNobody() {
+        if (geteuid() != 0) return;
+        if (setegid(kUid) != 0 || seteuid(kUid) != 0) {
+            m_failed = std::string("seteuid(") + std::to_string(kUid) + "): " + std::strerror(errno);
+            setegid(0);
+            return;
+        }
+        m_dropped = true;
+    }
+    ~AsNobody() { back(); }
+    void back() {
+        if (!m_dropped) return;
+        m_dropped = false;
+        if (seteuid(0) != 0 || setegid(0) != 0) std::abort();  // nothing after this could be trusted
+    }
+    const std::string& failed() const { return m_failed; }
+    // Gives a path to the user the game runs as (as root; an ordinary user owns it already).
+    static void own(const std::string& path) {
+        if (geteuid() == 0) {
+            ASSERT_EQ(::chown(path.c_str(), kUid, kUid), 0) << path << ": " << std::strerror(errno);
+        }
+    }
+
+private:
+    bool m_dropped = false;
+    std::string m_failed;
+};
+
+class StorePermissions : public StoreFaults {
+protected:
+    // The player's progress saved in a folder of its own, then the folder's and the file's modes
+    // set: 0 leaves the file out (a first start).
+    void prepare(const std::string& dir, mode_t folderMode, mode_t fileMode) {
+        SettingsStore::shutdown();
+        useDataDir(dir);
+        if (fileMode) saveProgress();
+        SettingsStore::shutdown();
+        LocalDB::reset();
+        ASSERT_EQ(::chmod(root.c_str(), 0755), 0);  // made private by mkdtemp
+        for (const auto& e : fs::directory_iterator(dir)) fs::remove(e.path());
+        if (fileMode) {
+            writeFile(settingsFile(), saved);
+            AsNobody::own(settingsFile());
+            ASSERT_EQ(::chmod(settingsFile().c_str(), fileMode), 0);
+        }
+        AsNobody::own(dir);
+        ASSERT_EQ(::chmod(dir.c_str(), folderMode), 0);
+    }
+    std::string saved;  // the settings file as the last session left it
+};
+
+// A folder or a file the player's account may not write: the game starts with what the file
+// holds, plays on in memory, says where progress cannot be saved (once, on screen and in the
+// log), tries again at every save, and writes everything once it can. A read-only file in a
+// folder that can be written is set aside and saved anew.
+TEST_F(StorePermissions, AReadOnlyFolderOrFileKeepsTheGameInMemoryUntilItCanSave) {
+    // Made once, by the game as root, so every case starts from the same saved bytes.
+    saveProgress();
+    SettingsStore::shutdown();
+    saved = readFile(settingsFile());
+    ASSERT_FALSE(saved.empty());
+
+    struct Case {
+        const char* what;
+        mode_t folder, file;  // file 0: none yet
+        bool savesAtOnce;     // a read-only file in a folder that can be written is saved anew
+    };
+    const Case cases[] = {
+        {"a read-only folder", 0555, 0644, false},
+        {"a read-only file", 0755, 0444, true},
+        {"a read-only folder and file", 0555, 0444, false},
+        {"a read-only folder, no file yet", 0555, 0, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        prepare(root + "/case" + std::to_string(n++), c.folder, c.file);
+        Notices::reset();
+        errors.clear();
+        AsNobody nobody;
+        if (!nobody.failed().empty()) GTEST_SKIP() << "cannot run as an unprivileged user here: " << nobody.failed();
+
+        restart();  // the game starts
+        LocalDB::Init();
+        EXPECT_EQ(LocalDB::gold(), c.file ? 1234 : 0) << "what the file holds is read";
+        EXPECT_EQ(LocalDB::rankList(), c.file ? kRanks : std::vector<RankObj>{});
+        // A race is won: gold and a score to keep.
+        LocalDB::setGold(5678);
+        LocalDB::addScore("Zed", 5000);
+        LocalDB::save();
+        EXPECT_EQ(LocalDB::gold(), 5678) << "the game goes on with what it holds";
+        if (c.savesAtOnce) {
+            EXPECT_TRUE(store().hasFile());
+            EXPECT_FALSE(store().hasUnsavedChanges());
+            ASSERT_EQ(asideFiles().size(), 1u);
+            EXPECT_EQ(readFile(asideFiles()[0]), saved) << "kept byte for byte";
+            EXPECT_TRUE(noticed("kept as " + asideFiles()[0]));
+        } else {
+            EXPECT_TRUE(store().hasUnsavedChanges());
+            EXPECT_TRUE(noticed("Progress cannot be saved in " + dataDir)) << (Notices::posted().empty() ? "" : Notices::posted()[0]);
+            ASSERT_FALSE(errors.empty());
+            bool where = false;
+            for (const std::string& e : errors) where = where || e.find(dataDir) != std::string::npos;
+            EXPECT_TRUE(where) << errors[0];
+            if (c.file) {
+                EXPECT_EQ(readFile(settingsFile()), saved) << "the saved file is left as it was";
+            }
+            // Later saves try again without saying it again.
+            const size_t lines = errors.size(), notices = Notices::posted().size();
+            LocalDB::setGold(5679);
+            LocalDB::save();
+            LocalDB::setGold(5678);
+            LocalDB::save();
+            EXPECT_TRUE(store().hasUnsavedChanges());
+            EXPECT_EQ(errors.size(), lines);
+            EXPECT_EQ(Notices::posted().size(), notices);
+
+            // The player makes the folder writable (the file stays as it was): the next save
+            // writes everything the game held.
+            ASSERT_EQ(::chmod(dataDir.c_str(), 0755), 0);
+            LocalDB::addScore("Amy", 4000);  // the next race
+            LocalDB::save();
+            EXPECT_FALSE(store().hasUnsavedChanges());
+        }
+        restart();  // the next start reads what this session saved
+        LocalDB::Init();
+        EXPECT_EQ(LocalDB::gold(), 5678);
+        ASSERT_FALSE(LocalDB::rankList().empty());
+        EXPECT_EQ(LocalDB::rankList().front(), RankObj("Zed", 5000));
+        EXPECT_EQ(LocalDB::rankList().size(), (c.file ? kRanks.size() : 0u) + (c.savesAtOnce ? 1u : 2u));
+        if (c.file) {
+            EXPECT_EQ(LocalDB::unlockCar(), 0b1011);
+        }
+        SettingsStore::shutdown();
+        nobody.back();
+    }
+}
+
+// A mount namespace of the test's own: what it mounts nobody else sees. Empty when in effect.
+std::string privateMounts() {
+    if (unshare(CLONE_NEWNS) != 0) return std::string("unshare(CLONE_NEWNS): ") + std::strerror(errno);
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return std::string("mount --make-rprivate /: ") + std::strerror(errno);
+    return "";
+}
+
+class StoreMounts : public StoreFaults {
+protected:
+    void TearDown() override {
+        SettingsStore::shutdown();
+        for (auto it = mounted.rbegin(); it != mounted.rend(); ++it) umount2(it->c_str(), MNT_DETACH);
+        StoreFaults::TearDown();
+    }
+    std::vector<std::string> mounted;
+};
+
+// The data folder on a file system mounted read-only (a card switched to read-only, a full disk
+// remounted by the system): not even root may write there. The game plays on with what the file
+// holds, says so, and once the file system can be written again the next save writes it all.
+TEST_F(StoreMounts, AReadOnlyFileSystemKeepsTheGameInMemoryUntilItCanSave) {
+    saveProgress();
+    SettingsStore::shutdown();
+    const std::string saved = readFile(settingsFile());
+    if (const std::string why = privateMounts(); !why.empty()) GTEST_SKIP() << "needs a mount namespace of its own: " << why;
+    ASSERT_EQ(mount(dataDir.c_str(), dataDir.c_str(), nullptr, MS_BIND, nullptr), 0) << std::strerror(errno);
+    mounted.push_back(dataDir);
+    ASSERT_EQ(mount(nullptr, dataDir.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr), 0) << std::strerror(errno);
+    Notices::reset();
+    errors.clear();
+
+    restart();
+    LocalDB::Init();
+    EXPECT_EQ(LocalDB::gold(), 1234);
+    EXPECT_EQ(LocalDB::rankList(), kRanks);
+    LocalDB::setGold(5678);
+    LocalDB::addScore("Zed", 5000);
+    LocalDB::save();
+    EXPECT_TRUE(store().hasUnsavedChanges());
+    EXPECT_TRUE(noticed("Progress cannot be saved in " + dataDir)) << (Notices::posted().empty() ? "" : Notices::posted()[0]);
+    EXPECT_FALSE(errors.empty());
+    EXPECT_EQ(readFile(settingsFile()), saved);
+    EXPECT_EQ(LocalDB::gold(), 5678);
+
+    ASSERT_EQ(mount(nullptr, dataDir.c_str(), nullptr, MS_REMOUNT | MS_BIND, nullptr), 0) << std::strerror(errno);
+    LocalDB::setSelectCar(1);
+    LocalDB::save();
+    EXPECT_FALSE(store().hasUnsavedChanges());
+    restart();
+    LocalDB::Init();
+    EXPECT_EQ(LocalDB::gold(), 5678);
+    EXPECT_EQ(LocalDB::selectCar(), 1);
+    EXPECT_EQ(LocalDB::rankList().front(), RankObj("Zed", 5000));
+}
+
+// A disk that really fills (a small file system of its own) during a save: the saved data stays
+// whole, the player is told, and once space is free again the next save writes it all.
+TEST_F(StoreMounts, AFullDiskDuringASaveKeepsTheSavedDataWhole) {
+    SettingsStore::shutdown();
+    if (const std::string why = privateMounts(); !why.empty()) GTEST_SKIP() << "needs a mount namespace of its own: " << why;
+    fs::create_directories(dataDir);
+    ASSERT_EQ(mount("tmpfs", dataDir.c_str(), "tmpfs", 0, "size=1m"), 0) << std::strerror(errno);
+    mounted.push_back(dataDir);
+    restart();
+    saveProgress();
+    restart();  // a session begins: the last good copy is made, the log starts empty
+    LocalDB::Init();
+
+    // Everything left on the disk taken by another file.
+    const std::string filler = dataDir + "/filler";
+    {
+        std::FILE* f = std::fopen(filler.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::setvbuf(f, nullptr, _IONBF, 0);
+        const std::string block(4096, 'x');
+        while (std::fwrite(block.data(), 1, block.size(), f) == block.size()) {}
+        EXPECT_EQ(errno, ENOSPC);
+        std::fclose(f);
+    }
+    LocalDB::setGold(9999);
+    LocalDB::addScore("Zed", 5000);
+    for (int i = 0; i < 40; ++i) store().setString("filler." + std::to_string(i), std::string(2000, 'a' + i % 26));
+    EXPECT_FALSE(store().save());
+    EXPECT_TRUE(store().hasUnsavedChanges());
+    EXPECT_TRUE(noticed("Progress cannot be saved in " + dataDir)) << (Notices::posted().empty() ? "" : Notices::posted()[0]);
+    ASSERT_FALSE(errors.empty());
+    EXPECT_NE(errors.back().find("full"), std::string::npos) << errors.back();
+    EXPECT_EQ(LocalDB::gold(), 9999) << "the game goes on with what it holds";
+    {
+        SettingsStore other(dataDir);  // what a crash now would find
+        EXPECT_EQ(other.getInt(LocalDB::GOLD), 1234);
+        std::vector<RankObj> ranks;
+        std::string error;
+        EXPECT_TRUE(RankObj::listFromJson(other.getString(LocalDB::RANK_LIST), ranks, error)) << error;
+        EXPECT_EQ(ranks, kRanks);
+    }
+
+    fs::remove(filler);
+    EXPECT_TRUE(store().save());
+    restart();
+    LocalDB::Init();
+    EXPECT_EQ(LocalDB::gold(), 9999);
+    EXPECT_EQ(LocalDB::rankList().front(), RankObj("Zed", 5000));
+    EXPECT_EQ(store().getString("filler.39"), std::string(2000, 'a' + 39 % 26));
 }
 
 }  // namespace

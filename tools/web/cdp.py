@@ -32,7 +32,7 @@ class BrowserError(RuntimeError):
 
 
 class Browser:
-    def __init__(self, width=412, height=915, scale=1.0, chromium=None, profile=None):
+    def __init__(self, width=412, height=915, scale=1.0, chromium=None, profile=None, mobile=True, flags=()):
         self.width, self.height = width, height
         exe = chromium or find_chromium()
         if not exe:
@@ -55,9 +55,10 @@ class Browser:
         args = [exe, "--headless=new", "--use-gl=swiftshader", "--enable-unsafe-swiftshader",
                 "--disable-background-networking", "--disable-component-update", "--disable-sync",
                 "--no-first-run", "--no-default-browser-check", "--disable-default-apps",
-                "--disable-extensions", "--mute-audio", "--autoplay-policy=no-user-gesture-required",
-                "--remote-debugging-pipe", "--user-data-dir=" + self.profile,
-                "--window-size=%d,%d" % (width, height), "about:blank"]
+                "--disable-extensions", "--mute-audio", "--remote-debugging-pipe", "--user-data-dir=" + self.profile,
+                "--window-size=%d,%d" % (width, height)] + list(flags) + ["about:blank"]
+        if not any(f.startswith("--autoplay-policy=") for f in flags):
+            args.insert(-1, "--autoplay-policy=no-user-gesture-required")
         if os.geteuid() == 0:
             args.insert(1, "--no-sandbox")  # Chromium's sandbox refuses to run as root
         self.proc = subprocess.Popen(args, preexec_fn=child, close_fds=False,
@@ -72,15 +73,29 @@ class Browser:
         self._reader = threading.Thread(target=self._read, daemon=True)
         self._reader.start()
         self.session = None
+        self.scale, self.mobile = scale, mobile
         targets = self.call("Target.getTargets", session=False)["targetInfos"]
         page = next(t for t in targets if t["type"] == "page")
-        self.session = self.call("Target.attachToTarget", {"targetId": page["targetId"], "flatten": True},
-                                 session=False)["sessionId"]
-        self.call("Page.enable")
-        self.call("Runtime.enable")
-        self.call("Emulation.setDeviceMetricsOverride",
-                  {"width": width, "height": height, "deviceScaleFactor": scale, "mobile": True})
-        self.call("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
+        self.target = page["targetId"]
+        self.session = self._attach(self.target)
+
+    def _attach(self, target):
+        sid = self.call("Target.attachToTarget", {"targetId": target, "flatten": True}, session=False)["sessionId"]
+        for method, params in (("Page.enable", {}), ("Runtime.enable", {}),
+                               ("Emulation.setDeviceMetricsOverride",
+                                {"width": self.width, "height": self.height, "deviceScaleFactor": self.scale,
+                                 "mobile": self.mobile}),
+                               ("Emulation.setTouchEmulationEnabled", {"enabled": self.mobile, "maxTouchPoints": 5})):
+            self.call(method, params, session=sid)
+        return sid
+
+    def new_tab(self, url):
+        """Opens a second tab of the same browser (same profile and storage) in front; returns a
+        Browser-like handle whose calls go to that tab."""
+        target = self.call("Target.createTarget", {"url": "about:blank"}, session=False)["targetId"]
+        tab = _Tab(self, target, self._attach(target))
+        tab.goto(url)
+        return tab
 
     # ---- the protocol -------------------------------------------------------------------------
     def _read(self):
@@ -111,7 +126,9 @@ class Browser:
             self._next += 1
             mid = self._next
         msg = {"id": mid, "method": method, "params": params or {}}
-        if session and self.session:
+        if isinstance(session, str):
+            msg["sessionId"] = session
+        elif session and self.session:
             msg["sessionId"] = self.session
         os.write(self._to_w, json.dumps(msg).encode() + b"\0")
         end = time.monotonic() + timeout
@@ -169,6 +186,18 @@ class Browser:
     def touch_up(self):
         self.call("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
 
+    def key(self, key, down):
+        """A key pressed or let go (the arrow keys, "Enter", a letter)."""
+        codes = {"ArrowLeft": 37, "ArrowUp": 38, "ArrowRight": 39, "ArrowDown": 40, "Enter": 13, " ": 32}
+        code = codes.get(key, ord(key.upper()) if len(key) == 1 else 0)
+        self.call("Input.dispatchKeyEvent", {"type": "keyDown" if down else "keyUp", "key": key,
+                                             "code": key if key.startswith("Arrow") else "Key" + key.upper(),
+                                             "windowsVirtualKeyCode": code, "nativeVirtualKeyCode": code})
+
+    def click(self, x, y):
+        for kind in ("mousePressed", "mouseReleased"):
+            self.call("Input.dispatchMouseEvent", {"type": kind, "x": x, "y": y, "button": "left", "clickCount": 1})
+
     def orientation(self, alpha, beta, gamma):
         self.call("DeviceOrientation.setDeviceOrientationOverride",
                   {"alpha": alpha, "beta": beta, "gamma": gamma})
@@ -196,3 +225,17 @@ class Browser:
 
     def __exit__(self, *exc):
         self.close()
+
+
+class _Tab(Browser):
+    """Another tab of a running Browser: the same methods, sent to that tab's session."""
+
+    def __init__(self, browser, target, session):  # noqa: super().__init__ starts no second browser
+        self.__dict__.update({k: v for k, v in browser.__dict__.items()})
+        self.browser, self.target, self.session = browser, target, session
+
+    def call(self, method, params=None, session=True, timeout=30):
+        return self.browser.call(method, params, self.session if session is True else session, timeout)
+
+    def close(self):
+        self.browser.call("Target.closeTarget", {"targetId": self.target}, session=False)

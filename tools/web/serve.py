@@ -59,6 +59,9 @@ class Files:
 def make_handler(files, quiet):
     class Handler(http.server.BaseHTTPRequestHandler):
         protocol_version = "HTTP/1.1"
+        # The headers and the body go out in two writes: with Nagle's algorithm the second
+        # waits for the client's delayed acknowledgement (40 ms for every small file).
+        disable_nagle_algorithm = True
 
         def log_message(self, fmt, *args):
             if not quiet:

@@ -11,6 +11,7 @@ constexpr size_t SMALLEST = 16;
 constexpr int CLASS_COUNT = 13;
 constexpr size_t LARGEST = SMALLEST << (CLASS_COUNT - 1);
 constexpr uint32_t LARGE = 0xffffu;  // above the largest class: straight from the library
+constexpr size_t CHUNK_BYTES = 16384;  // what a class that runs out takes from the library at once
 
 // In front of every block: whose it is, its class and, for a large one, its size. 16 bytes, so
 // the block keeps the C library's alignment.
@@ -48,12 +49,41 @@ bool madeHere(const Header* h) {
 
 }  // namespace
 
+// In front of the blocks of a chunk: the link to the chunk made before it. 16 bytes, so that the
+// headers of its blocks keep the C library's alignment.
+struct alignas(16) FreeListMemory::Chunk {
+    Chunk* next;
+};
+
 FreeListMemory::~FreeListMemory() {
-    for (FreeBlock*& list : m_free)
-        while (FreeBlock* b = list) {
-            list = b->next;
-            std::free(headerOf(b));
-        }
+    if (m_inUse > 0) return;  // blocks still in use keep their chunks
+    while (Chunk* c = m_chunks) {
+        m_chunks = c->next;
+        std::free(c);
+    }
+}
+
+void* FreeListMemory::takeChunk(int c) {
+    const size_t stride = sizeof(Header) + (SMALLEST << c);
+    const size_t count = std::max<size_t>({1, (CHUNK_BYTES - sizeof(Chunk)) / stride, m_classInUse[c] / 2});
+    auto* chunk = static_cast<Chunk*>(std::malloc(sizeof(Chunk) + count * stride));
+    if (!chunk) return nullptr;
+    ++m_stats.fromLibrary;
+    m_stats.bytesHeld += sizeof(Chunk) + count * stride;
+    chunk->next = m_chunks;
+    m_chunks = chunk;
+    char* first = reinterpret_cast<char*>(chunk + 1);
+    // The blocks after the first go into the list in address order.
+    for (size_t i = count; i-- > 1;) {
+        auto* h = reinterpret_cast<Header*>(first + i * stride);
+        *h = Header{markOf(h), static_cast<uint32_t>(c), 0};
+        auto* b = reinterpret_cast<FreeBlock*>(h + 1);
+        b->next = m_free[c];
+        m_free[c] = b;
+    }
+    auto* h = reinterpret_cast<Header*>(first);
+    *h = Header{markOf(h), static_cast<uint32_t>(c), 0};
+    return h + 1;
 }
 
 void* FreeListMemory::allocate(size_t size) {
@@ -70,15 +100,16 @@ void* FreeListMemory::allocate(size_t size) {
     const int c = classOf(size);
     if (FreeBlock* b = m_free[c]) {
         m_free[c] = b->next;
+        ++m_inUse;
+        ++m_classInUse[c];
         return b;
     }
-    const size_t bytes = SMALLEST << c;
-    auto* h = static_cast<Header*>(std::malloc(sizeof(Header) + bytes));
-    if (!h) return nullptr;
-    ++m_stats.fromLibrary;
-    m_stats.bytesHeld += sizeof(Header) + bytes;
-    *h = Header{markOf(h), static_cast<uint32_t>(c), 0};
-    return h + 1;
+    void* p = takeChunk(c);
+    if (p) {
+        ++m_inUse;
+        ++m_classInUse[c];
+    }
+    return p;
 }
 
 void FreeListMemory::release(void* ptr) {
@@ -97,6 +128,8 @@ void FreeListMemory::release(void* ptr) {
     auto* b = static_cast<FreeBlock*>(ptr);
     b->next = m_free[h->sizeClass];
     m_free[h->sizeClass] = b;
+    --m_inUse;
+    --m_classInUse[h->sizeClass];
 }
 
 size_t FreeListMemory::usableSize(const void* ptr) {

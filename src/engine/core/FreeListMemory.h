@@ -4,7 +4,10 @@
 // list of its size class and is handed out again, never to the C library, so once the largest
 // number of blocks of each size has been in use at the same time, their work allocates nothing
 // more. Classes are 16 bytes times a power of two up to 64 KB; larger blocks come from and go
-// back to the C library. Thread-safe.
+// back to the C library. A class that runs out takes a whole chunk from the C library at once:
+// 16 KB of blocks (one block for the classes of 8 KB and more), or half as many blocks as the
+// class has in use when that is more, so that a new high-water mark of one more block rarely
+// costs a call to the library. Thread-safe.
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -15,14 +18,14 @@ class FreeListMemory {
 public:
     struct Stats {
         uint64_t requests = 0;     // blocks asked for
-        uint64_t fromLibrary = 0;  // of those, the ones that needed a new block from the C library
-        size_t bytesHeld = 0;      // bytes of the classed blocks made, in the lists or in use
+        uint64_t fromLibrary = 0;  // of those, the ones that called the C library (a new chunk, a large block)
+        size_t bytesHeld = 0;      // bytes of the chunks made, their blocks in the lists or in use
     };
 
     FreeListMemory() = default;
     FreeListMemory(const FreeListMemory&) = delete;
     FreeListMemory& operator=(const FreeListMemory&) = delete;
-    ~FreeListMemory();  // frees the blocks in the lists (blocks still in use stay theirs)
+    ~FreeListMemory();  // frees the chunks once every block is back (else blocks in use stay theirs)
 
     void* allocate(size_t size);
     // A block of another allocator (one without this pool's mark) goes to the C library's free.
@@ -40,8 +43,14 @@ private:
     struct FreeBlock {
         FreeBlock* next;
     };
+    struct Chunk;
+    // A new chunk of class c: its first block, the others into the list.
+    void* takeChunk(int c);
     std::mutex m_lock;
     FreeBlock* m_free[CLASSES] = {};
+    Chunk* m_chunks = nullptr;
+    size_t m_inUse = 0;  // classed blocks handed out and not yet given back
+    size_t m_classInUse[CLASSES] = {};
     Stats m_stats;
 };
 

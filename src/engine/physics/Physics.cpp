@@ -3,6 +3,7 @@
 #include "engine/core/Log.h"
 #include "engine/physics/PhysicsSystem.h"
 #include "engine/scene/Node.h"
+#include "engine/scene/Scene.h"
 #include <btBulletDynamicsCommon.h>
 #include <cmath>
 
@@ -87,6 +88,16 @@ void Rigidbody::operator delete(void* p, std::size_t size) noexcept {
     auto* b = static_cast<SpareBody*>(p);
     b->next = g_spareBodies;
     g_spareBodies = b;
+}
+
+void Rigidbody::keepMemoryFor(size_t count) {
+    size_t kept = 0;
+    for (SpareBody* b = g_spareBodies; b; b = b->next) ++kept;
+    for (; kept < count; ++kept) {
+        auto* b = static_cast<SpareBody*>(::operator new(std::max(sizeof(Rigidbody), sizeof(SpareBody))));
+        b->next = g_spareBodies;
+        g_spareBodies = b;
+    }
 }
 
 Rigidbody::~Rigidbody() {
@@ -254,6 +265,30 @@ void Physics::setGravity(const glm::vec3& g) {
 void Physics::install() { PhysicsSystem::install(); }
 
 bool Physics::installed() { return PhysicsSystem::instance() != nullptr; }
+
+namespace {
+void countUnbound(const Node* n, size_t& solid, size_t& trigger) {
+    for (size_t i = 0; i < n->componentCount(); ++i)
+        if (auto* c = dynamic_cast<BoxCollider*>(n->componentAt(i)))
+            if (!c->physicsHandle) ++(c->isTrigger() ? trigger : solid);
+    for (size_t i = 0; i < n->childCount(); ++i) countUnbound(n->child(i), solid, trigger);
+}
+}  // namespace
+
+void Physics::prepareColliders() {
+    size_t solid = 0, trigger = 0;
+    if (Scene* s = SceneManager::activeScene())
+        for (size_t i = 0; i < s->rootCount(); ++i) countUnbound(s->root(i), solid, trigger);
+    // And a few for colliders made while the scene runs (the race makes its speed pads as it
+    // needs them).
+    constexpr size_t MADE_LATER = 16;
+    PhysicsSystem::install().keepSpares(solid + MADE_LATER, trigger + MADE_LATER);
+}
+
+void Physics::prepareBodies(size_t count) {
+    Rigidbody::keepMemoryFor(count);
+    PhysicsSystem::install().keepSpareBodies(count);
+}
 
 size_t Physics::objectCount() {
     PhysicsSystem* s = PhysicsSystem::instance();

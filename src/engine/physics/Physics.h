@@ -84,6 +84,8 @@ public:
     // a destroyed one is kept for the next, so crashes in a running race allocate nothing.
     static void* operator new(std::size_t size);
     static void operator delete(void* p, std::size_t size) noexcept;
+    // Keeps the memory of this many rigid bodies ready (counting the memory already kept).
+    static void keepMemoryFor(size_t count);
 
     float mass() const { return m_mass; }
     void setMass(float m);
@@ -172,6 +174,14 @@ public:
     static bool installed();
     // Objects in the physics world (rigid bodies, scripted colliders and triggers).
     static size_t objectCount();
+    // Makes the physics objects of the box colliders in the active scene that have none yet
+    // (those of switched-off pooled nodes above all), and of a few more, ahead of time, kept
+    // aside, so that such a node switched on for the first time in a running scene takes kept
+    // objects instead of making new ones. Installs the system.
+    static void prepareColliders();
+    // Memory and bookkeeping kept ready for this many rigid bodies at once (the cars a crash
+    // gives one), so that the crashes of a running scene make none.
+    static void prepareBodies(size_t count);
 };
 
 }  // namespace engine

@@ -266,6 +266,46 @@ Binding* PhysicsSystem::takeSpare(Kind kind) {
     return b;
 }
 
+void PhysicsSystem::keepSpares(size_t scripted, size_t triggers) {
+    auto keep = [this](Kind kind, size_t count) {
+        std::vector<Binding*>& spare = m_spare[static_cast<int>(kind)];
+        spare.reserve(std::max(count, MAX_SPARE_BINDINGS));
+        while (spare.size() < count) {
+            // As colliderBinding makes them; it makes the objects anew in place when it takes one.
+            auto* b = new Binding();
+            b->kind = kind;
+            b->box = new btBoxShape(btVector3(0.5f, 0.5f, 0.5f));
+            if (kind == Kind::Scripted) {
+                btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, b->box, btVector3(0, 0, 0));
+                b->body = new btRigidBody(info);
+                b->object = b->body;
+            } else {
+                b->object = new btCollisionObject();
+            }
+            spare.push_back(b);
+        }
+    };
+    keep(Kind::Scripted, scripted);
+    keep(Kind::Trigger, triggers);
+}
+
+void PhysicsSystem::keepSpareBodies(size_t count) {
+    // Room for the colliders of a car in the member lists; more than that grow them.
+    constexpr size_t MEMBERS = 8;
+    std::vector<Binding*>& spare = m_spare[static_cast<int>(Kind::Body)];
+    spare.reserve(std::max(count, MAX_SPARE_BINDINGS));
+    m_bodies.reserve(m_bodies.size() + count);
+    m_pendingBodies.reserve(m_pendingBodies.size() + count);
+    while (spare.size() < count) {
+        auto* b = new Binding();
+        b->kind = Kind::Body;
+        b->childBoxes.reserve(MEMBERS);
+        b->members.reserve(MEMBERS);
+        b->triggers.reserve(MEMBERS);
+        spare.push_back(b);
+    }
+}
+
 void PhysicsSystem::addToWorld(Binding* b) {
     if (b->liveIndex >= 0) return;
     // Placed where its node is before it enters, so queries see it at once.

@@ -130,6 +130,13 @@ public:
     const Binding* binding(const Rigidbody* rb) const;
     void gravityChanged();
 
+    // Bindings of scripted and trigger colliders made ahead, Bullet objects and all, until that
+    // many of each are kept for reuse.
+    void keepSpares(size_t scripted, size_t triggers);
+    // Bindings of rigid bodies made ahead (their Bullet objects are made at their first use),
+    // until that many are kept for reuse.
+    void keepSpareBodies(size_t count);
+
     bool raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance, RaycastHit& hit,
                  bool hitTriggers);
     size_t objectCount();  // after pending additions and removals

@@ -314,8 +314,9 @@ bool SettingsStore::connect(bool starting) {
     auto held = std::move(m_values);
     m_values.clear();
     const bool fileThere = pathExists(m_path);
+    bool fileRead = false;  // what the file holds is in `held`
     auto giveUp = [&](std::string why) {
-        if (starting && fileThere) m_startedBlind = true;
+        if (starting && fileThere && !fileRead) m_startedBlind = true;
         closeFile();
         m_values = std::move(held);
         m_dirty = 0;
@@ -335,7 +336,21 @@ bool SettingsStore::connect(bool starting) {
     if (r == OpenResult::Unavailable) return giveUp("the file cannot be opened: " + error);
     if (r == OpenResult::Unreadable) {
         std::string aside;
-        if (!moveAside(aside)) return giveUp("the file cannot be read (" + error + ") nor moved aside");
+        if (!moveAside(aside)) {
+            // In a folder that cannot be written (read-only, or on a read-only file system) a
+            // file kept with a write-ahead log cannot even be opened: read it as it is, and play
+            // on with what it holds in memory until it can be saved.
+            std::string why;
+            if (fileThere && openFile(why, true) == OpenResult::Ok) {
+                for (auto& [key, e] : m_values)
+                    if (!held.count(key)) held[key] = std::move(e);
+                m_values.clear();
+                fileRead = true;
+                return giveUp("the folder cannot be written: " + error);
+            }
+            m_values.clear();
+            return giveUp("the file cannot be read (" + error + ") nor moved aside");
+        }
         // The last good copy, made when the file last opened well, comes back in its place.
         const std::string lastGood = m_path + LAST_GOOD_SUFFIX;
         bool restored = false;
@@ -366,6 +381,7 @@ bool SettingsStore::connect(bool starting) {
         if (!moveAside(aside)) {
             for (auto& [key, e] : loaded)
                 if (!held.count(key)) held[key] = std::move(e);
+            fileRead = true;
             return giveUp(error + ", and it cannot be moved aside");
         }
         std::string why;
@@ -451,7 +467,24 @@ bool SettingsStore::step(sqlite3_stmt* st, std::string& error) {
     return false;
 }
 
-SettingsStore::OpenResult SettingsStore::openFile(std::string& error) {
+namespace {
+// A path as an SQLite file name URI ("file:" with %, ? and # escaped).
+std::string fileUri(const std::string& path) {
+    std::string uri = "file:";
+    for (const char c : path) {
+        if (c == '%' || c == '?' || c == '#') {
+            char esc[4];
+            std::snprintf(esc, sizeof esc, "%%%02X", static_cast<unsigned char>(c));
+            uri += esc;
+        } else {
+            uri += c;
+        }
+    }
+    return uri;
+}
+}  // namespace
+
+SettingsStore::OpenResult SettingsStore::openFile(std::string& error, bool asItIs) {
     closeFile();
     m_values.clear();
     std::error_code ec;
@@ -462,7 +495,11 @@ SettingsStore::OpenResult SettingsStore::openFile(std::string& error) {
     }
 
     useSqliteMemory();
-    int rc = sqlite3_open_v2(m_path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    // As it is: "immutable" reads the file alone, with no shared-memory index or log beside it,
+    // which a file kept with a write-ahead log otherwise needs even to be read.
+    int rc = asItIs ? sqlite3_open_v2((fileUri(m_path) + "?immutable=1").c_str(), &m_db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
+                                      nullptr)
+                    : sqlite3_open_v2(m_path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     // What went wrong decides whether the file is moved aside: a file that is merely busy
     // (another copy of the game holds it) or a folder we cannot write is left alone.
     auto fail = [&](int code, std::string why) {
@@ -570,6 +607,10 @@ SettingsStore::OpenResult SettingsStore::openFile(std::string& error) {
     if (skipped) {
         Log::error("settings store " + m_path + ": ignored " + std::to_string(skipped) +
                    " entries that are neither integers nor texts");
+    }
+    if (asItIs) {
+        closeFile();
+        return OpenResult::Ok;
     }
     // SQLite opens a file it may not write (no write permission, a header that asks for a newer
     // writer) read-only without a word, known once the file has been read; every save would fail.
@@ -802,7 +843,7 @@ bool SettingsStore::save() {
                        (locked ? ", another process holds the file" : "") + "; " + std::to_string(changes) +
                        " changes are kept in memory and saved at the next save");
             // A lock is brief and ends by itself; anything else the player should know of.
-            if (!locked) Notices::post("Progress cannot be saved (" + error + "). Playing on; saving is tried again.");
+            if (!locked) Notices::post("Progress cannot be saved in " + m_folder + " (" + error + "). Playing on; saving is tried again.");
         }
         // While the trouble lasts, later saves try once and do not wait for the lock.
         m_saveFailing = true;

@@ -114,8 +114,10 @@ private:
 
     // NeedsRewrite: the values were read, but the file must be written anew (it opens
     // read-only, or its rows are not one per key in order).
+    // asItIs: only read the values, without writing anything beside the file (for a file in a
+    // folder that cannot be written); the file is closed again.
     enum class OpenResult { Ok, Unreadable, Unavailable, NeedsRewrite };
-    OpenResult openFile(std::string& error);
+    OpenResult openFile(std::string& error, bool asItIs = false);
     // Opens the file (creating the folder), handling what openFile found: an unreadable file is
     // moved aside and the last good copy restored, a file to rewrite is moved aside and its
     // values written to a new one. The values held in memory are kept over the file's. False,

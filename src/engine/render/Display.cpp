@@ -285,6 +285,11 @@ void tellFirstFramePresented() {
     static bool told = false;
     if (told) return;
     told = true;
+#ifdef __EMSCRIPTEN__
+    // The page's figures read when the first frame was drawn.
+    glFinish();
+    EM_ASM({ if (Module['onFirstFrame']) Module['onFirstFrame'](); });
+#else
     const char* fd = std::getenv("NITRO_FIRST_FRAME_FD");
     if (!fd || !*fd) return;
     char* end = nullptr;
@@ -293,6 +298,7 @@ void tellFirstFramePresented() {
     glFinish();  // a swap may only queue the frame (an offscreen surface); the line says it is drawn
     const char line[] = "presented\n";
     if (write(static_cast<int>(n), line, sizeof line - 1) < 0) Log::error("NITRO_FIRST_FRAME_FD: the line could not be written");
+#endif
 }
 
 void capture() {

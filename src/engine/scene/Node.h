@@ -127,6 +127,10 @@ public:
     }
     size_t componentCount() const { return m_components.size(); }
     Component* componentAt(size_t i) const { return m_components[i].get(); }
+    // Room for this many components, or children, without growing the lists: for pooled nodes
+    // that gain a component or children now and then while a scene runs.
+    void reserveComponents(size_t n) { m_components.reserve(n); }
+    void reserveChildren(size_t n) { m_children.reserve(n); }
 
     // Deferred destruction, carried out at the end of the frame.
     static void destroy(Node* node);

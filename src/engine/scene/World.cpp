@@ -286,6 +286,16 @@ size_t World::routineCount() { return st().routines.size() + st().newRoutines.si
 
 size_t World::componentCount() { return st().components.size() - st().removed; }
 
+void World::reserveRoom(size_t more) {
+    State& s = st();
+    s.components.reserve(s.components.size() + more);
+    for (HookList& list : s.hooks) list.items.reserve(list.items.size() + more);
+    s.startQueue.reserve(s.startQueue.size() + more);
+    s.startScratch.reserve(s.startQueue.capacity());
+    s.destroyComponents.reserve(s.destroyComponents.size() + more);
+    s.destroyComponentsScratch.reserve(s.destroyComponents.capacity());
+}
+
 size_t World::callbackCount(uint8_t hook) {
     for (int k = 0; k < 3; ++k)
         if (hook == (1u << k)) return st().hooks[k].items.size() - st().hooks[k].removed;

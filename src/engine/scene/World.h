@@ -36,6 +36,10 @@ public:
     static void stopRoutines(Component* owner);
     static size_t routineCount();
     static size_t componentCount();
+    // Room in the component registry and the callback lists for this many more components than
+    // they hold, so a running scene that adds a few now and then (a rigid body at a crash) does
+    // not grow them.
+    static void reserveRoom(size_t more);
     // The live components in the frame loop's list of one callback (a Component::Hook).
     static size_t callbackCount(uint8_t hook);
 

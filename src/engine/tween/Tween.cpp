@@ -78,7 +78,7 @@ struct Entry {
     glm::quat qFrom{1, 0, 0, 0}, qTo{1, 0, 0, 0};
     std::function<void(float)> setter;
     std::function<float()> getter;
-    std::function<void()> onComplete;
+    InlineCallback onComplete;
 };
 
 struct State {
@@ -249,9 +249,9 @@ Tween Tween::setDelay(float seconds) const {
     return *this;
 }
 
-Tween Tween::setOnComplete(std::function<void()> onComplete) const {
-    if (Entry* e = lookup(m_slot, m_serial)) e->onComplete = std::move(onComplete);
-    return *this;
+InlineCallback* Tween::completionSlot() const {
+    Entry* e = lookup(m_slot, m_serial);
+    return e ? &e->onComplete : nullptr;
 }
 
 Tween Tween::setIgnoreTimeScale(bool ignore) const {
@@ -419,6 +419,16 @@ void Tweens::install() {
     static TweenSystem system;
     Engine::addSystem(&system);
     s.installed = true;
+    // Entries made now, so that a scene running up to this many tweens at once never makes one
+    // in a frame. They are handed out lowest slot first, as entries made one by one would be.
+    constexpr uint32_t STOCK = 64;
+    const uint32_t first = static_cast<uint32_t>(s.pool.size());
+    s.pool.reserve(first + STOCK);
+    for (uint32_t i = 0; i < STOCK; ++i) s.pool.push_back(std::make_unique<Entry>());
+    s.freeSlots.insert(s.freeSlots.begin(), STOCK, 0);
+    for (uint32_t i = 0; i < STOCK; ++i) s.freeSlots[i] = first + STOCK - 1 - i;
+    s.freeSlots.reserve(s.pool.size());
+    s.active.reserve(s.pool.size());
 }
 
 void Tweens::reset() {
@@ -466,7 +476,7 @@ void Tweens::advance() {
         if (!end || e.phase != Phase::Running) continue;
         e.phase = Phase::Done;
         if (e.onComplete) {
-            std::function<void()> done = std::move(e.onComplete);
+            InlineCallback done = std::move(e.onComplete);
             e.onComplete = nullptr;
             guarded(e, "onComplete", [&] { done(); });
         }

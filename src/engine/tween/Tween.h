@@ -13,6 +13,7 @@
 // Cancelling never calls the completion. A new tween of a property does not cancel an older one
 // of the same property: cancel first when that is wanted (the later tween then wins each frame).
 // A throwing setter or completion is logged at error level; the tween ends and the frame goes on.
+#include "engine/core/InlineCallback.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Object.h"
 #include <cstddef>
@@ -53,7 +54,12 @@ public:
     Tween setEase(Ease ease) const;
     // Seconds before the tween starts; start values are read when it starts. Ignored once started.
     Tween setDelay(float seconds) const;
-    Tween setOnComplete(std::function<void()> onComplete) const;
+    // Any callable with no arguments; one that captures up to InlineCallback::CAPACITY bytes
+    // (a handle and a std::function, say) is kept without a heap allocation.
+    template <class F> Tween setOnComplete(F&& onComplete) const {
+        if (InlineCallback* slot = completionSlot()) *slot = std::forward<F>(onComplete);
+        return *this;
+    }
     // Runs on real time, so a time scale of 0 (a paused game) does not hold it.
     Tween setIgnoreTimeScale(bool ignore = true) const;
 
@@ -65,6 +71,7 @@ public:
 private:
     friend class Tweens;
     Tween(uint32_t slot, uint32_t serial) : m_slot(slot), m_serial(serial) {}
+    InlineCallback* completionSlot() const;  // the live tween's completion; none once it is over
     uint32_t m_slot = 0;
     uint32_t m_serial = 0;  // 0: no tween
 };

@@ -425,10 +425,12 @@ void Game::FirstStart() {
     if (!alphaColor_shader) engine::Log::error("Game: shader iPhone/AlphaBlend_Color not found");
 
     police.reset();
-    if (Node* p = policeCar.get())
+    if (Node* p = policeCar.get()) {
+        p->reserveComponents(p->componentCount() + 1);  // the rigid body a crash gives it
         police = std::make_unique<PoliceCar>(p);
-    else
+    } else {
         engine::Log::error("Game: the police car node is missing; the race goes on without it");
+    }
 
     InitGame();
 }
@@ -608,6 +610,9 @@ void Game::checkCarMaterial(Node* obj) {
             engine::MaterialPtr& m = r->materials.front();
             // The renderer's own instance: a material shared with other renderers is copied first.
             if (m.use_count() > 1) m = std::make_shared<engine::Material>(*m);
+            // The tint the car is given while invincible is held from now on (reading as it did
+            // before, white until then), so the first invincibility of a race adds no property.
+            m->setColor("_TintColor", m->getColor("_TintColor"));
             mycarAllMaterials.push_back(m);
             mycarOriginShaders.push_back(m->shader());
         }

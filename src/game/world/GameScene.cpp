@@ -5,6 +5,7 @@
 #include "engine/physics/Physics.h"
 #include "engine/render/Components.h"
 #include "engine/scene/Scene.h"
+#include "engine/scene/World.h"
 #include "game/race/Game.h"
 #include "game/world/Item.h"
 #include "game/world/NpcCar.h"
@@ -80,6 +81,22 @@ void GameScene::InitScene() {
 
     GetScene();
     GetScene();
+    makeRoomForTheRace();
+}
+
+// Room made before the race for what it adds now and then, so that running it allocates
+// nothing: collected coins fly on as children of the camera, a crash gives a car a rigid body
+// (its memory, its physics bookkeeping and room in the frame loop's lists are made now), and road
+// segments and items switched on for the first time take physics objects made now.
+void GameScene::makeRoomForTheRace() {
+    if (engine::Node* cam = MainCameraTrans.get()) {
+        size_t items = 0;
+        for (int n : Global::P_SIZE_ITEM) items += static_cast<size_t>(n);
+        cam->reserveChildren(cam->childCount() + items);
+    }
+    engine::World::reserveRoom(256);
+    engine::Physics::prepareColliders();
+    engine::Physics::prepareBodies(NpcCar::WrapperCount() + 2);  // the traffic, the police car, the player's
 }
 
 void GameScene::GetScene() {

@@ -45,6 +45,7 @@ public:
 
     // Road.
     void InitScene();
+    void makeRoomForTheRace();
     void UpdateGround();
     void GetScene();
     void ClearGround();

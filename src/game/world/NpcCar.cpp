@@ -66,6 +66,7 @@ void NpcCar::Init() {
         for (int k = 0; k < Global::P_SIZE_CAR; ++k) {
             engine::Node* node = engine::Prefabs::instantiate((*templates)[i]);
             if (!node) continue;  // the missing template was logged
+            node->reserveComponents(node->componentCount() + 1);  // the rigid body a crash gives it
             node->setActive(false);
             SafeObjPool<engine::Node>::Add(key, node);
         }
