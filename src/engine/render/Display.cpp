@@ -148,6 +148,32 @@ EM_BOOL onOrientation(int, const EmscriptenDeviceOrientationEvent* e, void*) {
 }
 #endif
 
+// The game going to the background or coming back (the handler saves, and says so).
+void checkBackground() {
+    State& s = st();
+    const bool background = Display::paused();
+    if (background != s.inBackground) {
+        s.inBackground = background;
+        if (s.onBackground) s.onBackground(background);
+    }
+}
+
+#ifdef __EMSCRIPTEN__
+// A hidden tab (another tab in front, a locked phone) gets no more animation frames, so what the
+// game does on going to the background happens when the browser says the tab is hidden, not at
+// a next frame that would come only once the tab is back: held keys and fingers are let go (no
+// release would reach the page) and the settings are saved.
+EM_BOOL onVisibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
+    if (!e->hidden) return EM_FALSE;  // shown again: SDL's events say so at the next frame
+    State& s = st();
+    s.hidden = true;
+    Devices::releaseAll();
+    s.fingerDown = false;
+    checkBackground();
+    return EM_FALSE;
+}
+#endif
+
 void handle(const SDL_Event& e) {
     State& s = st();
     switch (e.type) {
@@ -395,6 +421,7 @@ bool Display::open(const DisplayOptions& o) {
         openSensor();
 #ifdef __EMSCRIPTEN__
         emscripten_set_deviceorientation_callback(nullptr, EM_FALSE, onOrientation);
+        emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, onVisibility);
 #endif
     }
     updateScreenSize();
@@ -457,11 +484,7 @@ void Display::pumpEvents() {
     if (!s.context) return;
     SDL_Event e;
     while (SDL_PollEvent(&e)) handle(e);
-    const bool background = paused();
-    if (background != s.inBackground) {
-        s.inBackground = background;
-        if (s.onBackground) s.onBackground(background);
-    }
+    checkBackground();
 }
 
 void Display::waitForNextFrame(int fps) {
