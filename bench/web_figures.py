@@ -9,10 +9,13 @@
   spell, and the ratio;
 - a race frame: the page at 412 x 915 in the race scene, played by the game's own driver
   (`?scene=Game&autopilot`): game frames per second, the CPU time of every Chromium process per
-  game frame (the renderer's JS and wasm, the GPU process's software GL, the compositor) and
-  the renderer's main-thread time per frame (Chromium's TaskDuration); beside it the native
-  frame at the same size (`bench_render --render-child race-night 412 915`: CPU of every thread
-  per frame, and the drawing's median) and the ratio of the CPU figures;
+  game frame (the renderer's JS and wasm, the GPU process's software GL and its worker
+  threads, the compositor), the renderer's main-thread time per frame (Chromium's
+  TaskDuration), and each drawn frame from the start of its animation frame until a one-pixel
+  read-back returns (the software GL has finished it); beside them the native frame at the same
+  size (`bench_render --render-child race-night 412 915`: the drawing's median until the
+  rasterizer is done plus the logic's median, and the CPU of every thread per frame) and the
+  ratios;
 - with --allocs, the wasm heap's allocations in steady race frames: the measuring builds (every
   malloc, calloc, realloc and aligned allocation counted, bench/web/alloc_counter.cc) are built,
   then the Node program (bench/web/race_allocs.cpp: the race driven as the native race
@@ -139,11 +142,34 @@ def race_frames(base):
         time.sleep(10.0)
         f1, t1, c1, w1 = trace_events(b)[-1]["f"], task(), cpu_seconds(b.proc.pid), time.monotonic()
         frames = max(1, f1 - f0)
+        # Then each drawn frame timed from the start of its animation frame to its pixels read
+        # back (a one-pixel read waits for the software GL to finish it), as the native figure
+        # times the drawing until the rasterizer is done.
+        b.js(FRAME_HOOK)
+        time.sleep(10.0)
+        ms = sorted(b.js("window.__frameMs"))
     cpu = 1000 * (c1 - c0) / frames
     print("race frames                 %9.1f per second of real time (the game's target: 30)" % (frames / (w1 - w0)))
     print("race CPU, every process     %9.2f ms per game frame (Chromium's renderer, GPU process, browser)" % cpu)
     print("race main-thread time       %9.2f ms per game frame (Chromium TaskDuration)" % (1000 * (t1 - t0) / frames))
-    return cpu
+    median = ms[len(ms) // 2]
+    print("race frame, start to drawn  %9.2f ms median, p95 %.2f ms (%d frames: logic, drawing, software GL done)"
+          % (median, ms[len(ms) * 95 // 100], len(ms)))
+    return cpu, median
+
+
+FRAME_HOOK = r"""(() => {
+  const M = Module, gl = M.ctx, px = new Uint8Array(4), ms = window.__frameMs = [];
+  let t0 = 0, drew = false;
+  const clear = gl.clear.bind(gl);
+  gl.clear = (mask) => { drew = true; clear(mask); };
+  M.preMainLoop = () => { t0 = performance.now(); drew = false; };
+  M.postMainLoop = () => {
+    if (!drew) return;  // an animation frame without a game frame (30 of 60 a second)
+    gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, px);
+    ms.push(performance.now() - t0);
+  };
+  return 1; })()"""
 
 
 def native_frame(native):
@@ -155,9 +181,9 @@ def native_frame(native):
                          stderr=subprocess.DEVNULL, timeout=300).stdout.decode()
     line = next(x for x in out.splitlines() if x.startswith("render "))
     f = [float(x) for x in line.split()[1:]]
-    print("native race frame %dx%d   %9.2f ms CPU per frame, every thread; drawing median %.2f ms, p95 %.2f ms"
-          % (W, H, f[3], f[0], f[1]))
-    return f[3]
+    print("native race frame %dx%d   %9.2f ms CPU per frame, every thread; drawing median %.2f ms, p95 %.2f ms;"
+          " logic median %.0f us" % (W, H, f[3], f[0], f[1], f[5]))
+    return f[3], f[0] + f[5] / 1000
 
 
 def build_measuring(web):
@@ -276,10 +302,11 @@ def main():
         start = native_startup(native)
         if start:
             print("first frame / native start  %9.2f drawn, %.2f shown (budget 3)" % (drawn / start, shown / start))
-        cpu = race_frames(base)
+        cpu, frame = race_frames(base)
         nat = native_frame(native)
         if nat:
-            print("race frame CPU / native     %9.2f (budget 2)" % (cpu / nat))
+            print("race frame / native         %9.2f start to drawn against the native logic + drawing; "
+                  "%.2f CPU of every process against every thread (budget 2)" % (frame / nat[1], cpu / nat[0]))
     finally:
         server.shutdown()
     if allocs:

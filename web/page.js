@@ -14,7 +14,9 @@
     message.style.display = 'block';
   }
   let noticeTimer = 0;
+  const notices = [];  // every notice shown, in order (the tests read them)
   function showNotice(text, seconds) {
+    notices.push(text);
     notice.textContent = text;
     notice.style.display = 'block';
     clearTimeout(noticeTimer);
@@ -43,24 +45,46 @@
     if (e.beta !== null && e.gamma !== null) tiltSeen = true;
   });
   function steer(dir) { if (Module._nitro_web_steer) Module._nitro_web_steer(dir); }
+  // The zones are offered once no tilt has come after the first tap, and shown only in a race
+  // (in the menus they would cover buttons and look like the garage's arrows).
+  let zonesOffered = false, zonesTold = false, inRace = false;
+  const zones = [['zone-left', -1], ['zone-right', 1]].map(([id, dir]) => {
+    const z = document.getElementById(id);
+    const down = (e) => { e.preventDefault(); z.classList.add('pressed'); steer(dir); };
+    const up = (e) => { e.preventDefault(); z.classList.remove('pressed'); steer(0); };
+    z.addEventListener('pointerdown', down);
+    z.addEventListener('pointerup', up);
+    z.addEventListener('pointercancel', up);
+    z.addEventListener('pointerleave', up);
+    return z;
+  });
+  function showZones() {
+    const on = zonesOffered && inRace;
+    for (const z of zones) {
+      z.style.display = on ? 'flex' : 'none';
+      if (!on) z.classList.remove('pressed');
+    }
+    if (!on) steer(0);
+    if (on && !zonesTold) {
+      zonesTold = true;
+      showNotice('No tilt sensor here: hold the left or right edge of the screen to steer.', 6);
+    }
+  }
   function offerZones() {
     if (tiltSeen) return;
-    for (const [id, dir] of [['zone-left', -1], ['zone-right', 1]]) {
-      const z = document.getElementById(id);
-      z.style.display = 'flex';
-      const down = (e) => { e.preventDefault(); z.classList.add('pressed'); steer(dir); };
-      const up = (e) => { e.preventDefault(); z.classList.remove('pressed'); steer(0); };
-      z.addEventListener('pointerdown', down);
-      z.addEventListener('pointerup', up);
-      z.addEventListener('pointercancel', up);
-      z.addEventListener('pointerleave', up);
-    }
-    showNotice('No tilt sensor here: hold the left or right edge of the screen to steer.', 6);
+    zonesOffered = true;
+    showZones();
+  }
+  function sceneShown(name) {
+    inRace = name === 'Game';
+    showZones();
   }
 
   // ---- the first tap ------------------------------------------------------------------------
+  // Browsers count a touch as the player's own only once the finger is lifted (a mouse button
+  // already when pressed): full screen, the motion permission and the sound wait for that.
   function firstTap() {
-    window.removeEventListener('pointerdown', firstTap, true);
+    window.removeEventListener('pointerup', firstTap, true);
     const root = document.documentElement;
     if (root.requestFullscreen && !document.fullscreenElement) {
       root.requestFullscreen({ navigationUI: 'hide' }).then(() => {
@@ -76,9 +100,11 @@
     } else {
       setTimeout(offerZones, 1500);
     }
-    Module.nitroResumeAudio();
   }
-  window.addEventListener('pointerdown', firstTap, true);
+  window.addEventListener('pointerup', firstTap, true);
+  // The sound starts with the first tap or key, and again after the browser suspended it.
+  const wakeAudio = () => { if (Module.nitroResumeAudio) Module.nitroResumeAudio(); };
+  for (const kind of ['pointerup', 'touchend', 'click', 'keydown']) window.addEventListener(kind, wakeAudio, true);
 
   // ---- the module ---------------------------------------------------------------------------
   // Test and measuring runs: ?seed=N fixes the random source, ?trace writes the event trace to
@@ -95,6 +121,8 @@
     print: (t) => console.log(t),
     printErr: (t) => console.warn(t),
     showNotice: showNotice,
+    onScene: sceneShown,
+    notices: notices,
     setStatus: (text) => {
       const m = /\((\d+(?:\.\d+)?)\/(\d+(?:\.\d+)?)\)/.exec(text || '');
       if (m) fill.style.width = Math.min(100, 100 * Number(m[1]) / Math.max(1, Number(m[2]))) + '%';

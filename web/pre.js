@@ -29,8 +29,13 @@ Module['preRun'] = (Module['preRun'] || []).concat([function () {
     locked(true);
   }
 
+  // Without IndexedDB (some private windows; a page whose storage is blocked, where merely
+  // asking for it throws) the folder stays in memory: the storage library would stop the game.
+  var hasIndexedDB = false;
+  try { hasIndexedDB = typeof indexedDB !== 'undefined' && !!indexedDB; } catch (e) {}
   try {
-    FS.mount(IDBFS, {}, NITRO_DATA_DIR);
+    if (hasIndexedDB) FS.mount(IDBFS, {}, NITRO_DATA_DIR);
+    else storage.ok = false;
   } catch (e) {
     storage.ok = false;
   }

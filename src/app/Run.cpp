@@ -180,6 +180,17 @@ struct BrowserLoop {
         first = false;
         last = now;
         engine::Engine::runFrame(engine::FrameClock::seconds(frameClock.ticks(since)));
+        tellScene();
+    }
+
+    // The page shows its steering zones only in a race: it hears of each change of scene.
+    std::string sceneShown;
+    void tellScene() {
+        const engine::Scene* scene = engine::SceneManager::activeScene();
+        const std::string& name = scene ? scene->name() : sceneShown;
+        if (name == sceneShown) return;
+        sceneShown = name;
+        EM_ASM({ if (Module['onScene']) Module['onScene'](UTF8ToString($0)); }, sceneShown.c_str());
     }
 };
 #endif
@@ -272,6 +283,7 @@ int run(const Options& o) {
         std::fprintf(stderr, "nitro-lanes: no window could be opened (no display?); running headless instead\n");
         windowed = false;
     }
+    engine::Display::setRenderScale(o.renderScale);
     if (windowed) engine::Display::setBackgroundHandler(onBackground);
     if (!windowed && !o.screenshots.empty()) {
         if (engine::Display::open({false, openW, openH, "Nitro Lanes"})) engine::Display::setRenderEveryFrame(false);

@@ -48,6 +48,7 @@ struct State {
     int shotW = 0, shotH = 0;
     int framesDrawn = 0;
     int drawCalls = 0;
+    float renderScale = 1.0f;
     gl::Renderer renderer;
     DisplaySystem system;
     SDL_GameController* pad = nullptr;
@@ -144,6 +145,32 @@ EM_BOOL onOrientation(int, const EmscriptenDeviceOrientationEvent* e, void*) {
                          static_cast<float>(-std::cos(g) * std::cos(b)));
     Devices::accelerometer(-pull * Devices::STANDARD_GRAVITY);
     return EM_TRUE;
+}
+#endif
+
+// The game going to the background or coming back (the handler saves, and says so).
+void checkBackground() {
+    State& s = st();
+    const bool background = Display::paused();
+    if (background != s.inBackground) {
+        s.inBackground = background;
+        if (s.onBackground) s.onBackground(background);
+    }
+}
+
+#ifdef __EMSCRIPTEN__
+// A hidden tab (another tab in front, a locked phone) gets no more animation frames, so what the
+// game does on going to the background happens when the browser says the tab is hidden, not at
+// a next frame that would come only once the tab is back: held keys and fingers are let go (no
+// release would reach the page) and the settings are saved.
+EM_BOOL onVisibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
+    if (!e->hidden) return EM_FALSE;  // shown again: SDL's events say so at the next frame
+    State& s = st();
+    s.hidden = true;
+    Devices::releaseAll();
+    s.fingerDown = false;
+    checkBackground();
+    return EM_FALSE;
 }
 #endif
 
@@ -394,6 +421,7 @@ bool Display::open(const DisplayOptions& o) {
         openSensor();
 #ifdef __EMSCRIPTEN__
         emscripten_set_deviceorientation_callback(nullptr, EM_FALSE, onOrientation);
+        emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, onVisibility);
 #endif
     }
     updateScreenSize();
@@ -433,6 +461,10 @@ void Display::requestScreenshot(const std::string& path) {
 }
 
 void Display::setRenderEveryFrame(bool on) { st().renderEveryFrame = on; }
+void Display::setRenderScale(float scale) {
+    st().renderScale = std::isfinite(scale) ? std::clamp(scale, gl::Renderer::MIN_RENDER_SCALE, 1.0f) : 1.0f;
+}
+float Display::renderScale() { return st().renderScale; }
 bool Display::renderEveryFrame() { return st().renderEveryFrame; }
 bool Display::closeRequested() { return st().closeRequested; }
 
@@ -452,11 +484,7 @@ void Display::pumpEvents() {
     if (!s.context) return;
     SDL_Event e;
     while (SDL_PollEvent(&e)) handle(e);
-    const bool background = paused();
-    if (background != s.inBackground) {
-        s.inBackground = background;
-        if (s.onBackground) s.onBackground(background);
-    }
+    checkBackground();
 }
 
 void Display::waitForNextFrame(int fps) {
@@ -498,7 +526,7 @@ void Display::renderNow() {
     State& s = st();
     if (!s.context) return;
     updateScreenSize();
-    s.renderer.drawFrame(Screen::width(), Screen::height());
+    s.renderer.drawFrame(Screen::width(), Screen::height(), s.renderScale);
     s.drawCalls = s.renderer.drawCalls();
     ++s.framesDrawn;
     if (!s.windowed) glFinish();
