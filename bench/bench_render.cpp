@@ -112,10 +112,11 @@ bool startMenu(MenuRun& run, bool showroom) {
 
 // Loads the scene, warms it up undrawn, then draws kMeasuredFrames frames; prints one line:
 // "render MEDIAN P95 DRAWCALLS CPU_MS ALLOCS LOGIC_US NITRO_SHARE CARS_MEAN THREADS".
-int renderChild(const std::string& scene, int w, int h, const char* png) {
+int renderChild(const std::string& scene, int w, int h, const char* png, float renderScale) {
     useSourceAssets();
     Log::setQuiet(true);
     if (!Display::open(DisplayOptions{false, w, h, "bench"})) return 3;
+    Display::setRenderScale(renderScale);
     const bool race = scene.rfind("race-", 0) == 0;
     racebench::RaceRun raceRun;
     MenuRun menuRun;
@@ -213,7 +214,8 @@ MemoryFigures readMemory() {
 }
 
 // The game's race scene, driven by the autopilot, drawn every frame at 540 x 960. Prints a line
-// "rss T MB" every 10 s of race, then "memory PEAK STEADY DRIVER HEAP FRAMES THREADS".
+// "rss T MB HEAP_MB DRIVER_MB" every 10 s of race, then "memory PEAK STEADY DRIVER HEAP FRAMES
+// THREADS".
 int raceMemoryChild(int seconds) {
     setenv("ALSOFT_DRIVERS", "null", 1);
     Log::setQuiet(true);
@@ -234,7 +236,7 @@ int raceMemoryChild(int seconds) {
         Engine::runFrame(kFrame);
         if (f % 300 == 0) {
             const MemoryFigures m = readMemory();
-            std::printf("rss %d %.1f\n", f / 30, m.rss);
+            std::printf("rss %d %.1f %.1f %.1f\n", f / 30, m.rss, m.heap, m.driver);
             std::fflush(stdout);
             if (f * 2 >= frames) steady = std::max(steady, m.rss);
         }
@@ -343,13 +345,15 @@ void BM_RaceMemory(benchmark::State& state) {
 
 int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
+        // --render-child SCENE W H [SCALE]: SCALE is the render scale (1, full size, by default).
         if (std::strcmp(argv[i], "--render-child") == 0 && i + 3 < argc)
-            return renderChild(argv[i + 1], std::atoi(argv[i + 2]), std::atoi(argv[i + 3]), nullptr);
+            return renderChild(argv[i + 1], std::atoi(argv[i + 2]), std::atoi(argv[i + 3]), nullptr,
+                               i + 4 < argc ? static_cast<float>(std::atof(argv[i + 4])) : 1.0f);
         if (std::strcmp(argv[i], "--race-memory-child") == 0)
             return raceMemoryChild(i + 1 < argc ? std::max(10, std::atoi(argv[i + 1])) : 60);
         // --scene-png SCENE W H FILE: the measured frame of that scene, to see what is drawn.
         if (std::strcmp(argv[i], "--scene-png") == 0 && i + 4 < argc)
-            return renderChild(argv[i + 1], std::atoi(argv[i + 2]), std::atoi(argv[i + 3]), argv[i + 4]);
+            return renderChild(argv[i + 1], std::atoi(argv[i + 2]), std::atoi(argv[i + 3]), argv[i + 4], 1.0f);
     }
     for (const char* scene : kScenes)
         for (const Size& s : kSizes)

@@ -24,6 +24,8 @@ const char* usage() {
            "                            in real time, Tab held fast-forwards) and check that it ends as\n"
            "                            recorded: exit 0 \"replay verified\", 3 when it diverged, 2 when\n"
            "                            the file is bad\n"
+           "  --render-scale K          draw at K (0.25 to 1) of the screen's width and height and\n"
+           "                            stretch that over it, for a slow software rasterizer (default 1)\n"
            "  --help                    this text\n";
 }
 
@@ -75,6 +77,16 @@ bool parseOptions(int argc, const char* const* argv, Options& o, std::string& er
                 return false;
             }
             o.seconds = s;
+        } else if (a == "--render-scale") {
+            if (!value(v)) return false;
+            char* end = nullptr;
+            errno = 0;
+            const double k = std::strtod(v.c_str(), &end);
+            if (v.empty() || errno || end != v.c_str() + v.size() || !(k >= 0.25 && k <= 1.0)) {
+                error = "--render-scale needs a share of the screen from 0.25 to 1, not \"" + v + "\"";
+                return false;
+            }
+            o.renderScale = static_cast<float>(k);
         } else if (a == "--seed") {
             long long n;
             if (!value(v)) return false;

@@ -27,6 +27,7 @@ struct Options {
     std::vector<Screenshot> screenshots;
     std::string record;   // write the run's replay here
     std::string replay;   // play this replay back and verify it
+    float renderScale = 1.0f;  // 1: the frame is drawn at full size
     bool help = false;
 };
 

@@ -283,6 +283,7 @@ int run(const Options& o) {
         std::fprintf(stderr, "nitro-lanes: no window could be opened (no display?); running headless instead\n");
         windowed = false;
     }
+    engine::Display::setRenderScale(o.renderScale);
     if (windowed) engine::Display::setBackgroundHandler(onBackground);
     if (!windowed && !o.screenshots.empty()) {
         if (engine::Display::open({false, openW, openH, "Nitro Lanes"})) engine::Display::setRenderEveryFrame(false);

@@ -35,6 +35,9 @@ TEST(CommandLine, BadOptionsExitWithStatus2AndSayWhy) {
         {"--screenshot a.png", "needs --at-frame"},
         {"--at-frame 3", "--at-frame must follow --screenshot"},
         {"--screenshot a.png --at-frame 0", "--at-frame needs a frame number >= 1"},
+        {"--render-scale 0.2", "--render-scale needs a share of the screen from 0.25 to 1"},
+        {"--render-scale 1.5", "--render-scale needs a share"},
+        {"--render-scale nan", "--render-scale needs a share"},
     };
     for (const auto& c : cases) {
         Result r = runGame(c.args);

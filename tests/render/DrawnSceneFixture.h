@@ -26,6 +26,7 @@ protected:
         engine::Engine::reset();
         engine::Canvas2D::reset();
         engine::RenderSettings::reset();
+        engine::Display::setRenderScale(1.0f);
     }
     static inline bool s_open = false;
 };

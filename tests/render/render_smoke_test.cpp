@@ -276,6 +276,39 @@ TEST_F(RenderSmoke, TheCoveringImageDrawsTheSameBytesWithoutTheSceneUnderIt) {
     EXPECT_NEAR(r[2], 60 * 0.8f * 0.5f + 255 * 0.5f, 1.5f);
 }
 
+// A render scale below 1 draws the frame smaller and stretches it over the whole screen: the
+// same things in the same places (a clipped 2-D rectangle keeps to its clip), read back at the
+// screen's size; back at 1 the frame is the full-size one again, byte for byte.
+TEST_F(RenderSmoke, ARenderScaleDrawsTheSameFrameSmallerAndStretchesIt) {
+    rendertest::Scene s = rendertest::build();
+    Canvas2D::addPainter([] {
+        Canvas2D::pushClip({100, 100, 80, 60});
+        Canvas2D::drawRect({0, 0, 540, 960}, glm::vec4(1, 0, 1, 1));
+        Canvas2D::popClip();
+    });
+    const Image full = rendertest::draw();
+    Display::setRenderScale(0.5f);
+    EXPECT_FLOAT_EQ(Display::renderScale(), 0.5f);
+    const Image half = rendertest::draw();
+    Display::setRenderScale(0.1f);
+    EXPECT_FLOAT_EQ(Display::renderScale(), 0.25f) << "a quarter at least";
+    Display::setRenderScale(1.0f);
+    const Image again = rendertest::draw();
+    ASSERT_EQ(half.width, 540);
+    ASSERT_EQ(half.height, 960);
+    EXPECT_TRUE(full.rgba == again.rgba) << "full size again: the same bytes";
+    EXPECT_FALSE(full.rgba == half.rgba) << "the stretched frame is softer";
+    const glm::vec3 box = half.atWorld(*s.camera, glm::vec3(0, 1, 4));
+    EXPECT_GT(box.r, 0.5f) << "the red box where it was";
+    EXPECT_LT(box.g, 0.1f);
+    EXPECT_TRUE(near(half.at(270, 955), full.at(270, 955), 0.03f)) << "the sky at the top";
+    // The clip (pixels from the top-left): inside magenta, outside the scene.
+    const auto top = [&](const Image& img, int x, int y) { return img.at(static_cast<float>(x), static_cast<float>(959 - y)); };
+    EXPECT_TRUE(near(top(half, 140, 130), glm::vec3(1, 0, 1), 0.02f));
+    EXPECT_TRUE(near(top(half, 140, 190), top(full, 140, 190), 0.1f)) << "below the clip";
+    EXPECT_TRUE(near(top(half, 60, 130), top(full, 60, 130), 0.1f)) << "left of the clip";
+}
+
 TEST_F(RenderSmoke, GlyphsFirstUsedInALaterFrameShow) {
     if (!Fonts::available()) GTEST_SKIP() << "DejaVu Sans is not installed (fonts-dejavu-core)";
     rendertest::build();

@@ -48,6 +48,7 @@ struct State {
     int shotW = 0, shotH = 0;
     int framesDrawn = 0;
     int drawCalls = 0;
+    float renderScale = 1.0f;
     gl::Renderer renderer;
     DisplaySystem system;
     SDL_GameController* pad = nullptr;
@@ -460,6 +461,10 @@ void Display::requestScreenshot(const std::string& path) {
 }
 
 void Display::setRenderEveryFrame(bool on) { st().renderEveryFrame = on; }
+void Display::setRenderScale(float scale) {
+    st().renderScale = std::isfinite(scale) ? std::clamp(scale, gl::Renderer::MIN_RENDER_SCALE, 1.0f) : 1.0f;
+}
+float Display::renderScale() { return st().renderScale; }
 bool Display::renderEveryFrame() { return st().renderEveryFrame; }
 bool Display::closeRequested() { return st().closeRequested; }
 
@@ -521,7 +526,7 @@ void Display::renderNow() {
     State& s = st();
     if (!s.context) return;
     updateScreenSize();
-    s.renderer.drawFrame(Screen::width(), Screen::height());
+    s.renderer.drawFrame(Screen::width(), Screen::height(), s.renderScale);
     s.drawCalls = s.renderer.drawCalls();
     ++s.framesDrawn;
     if (!s.windowed) glFinish();

@@ -45,6 +45,12 @@ public:
     // Sleeps so that windowed runs keep the target rate; returns at once when not windowed.
     static void waitForNextFrame(int fps);
 
+    // The share of the screen's width and height the frame is drawn at, then stretched over the
+    // screen: 1 (the default) draws at full size; down to 0.25 for a slow software rasterizer.
+    // Pixels drawn into, layout and input stay in the screen's own size.
+    static void setRenderScale(float scale);
+    static float renderScale();
+
     static int drawCalls();          // in the last drawn frame
     static int framesDrawn();        // since open
     static void setFullScreen(bool on);

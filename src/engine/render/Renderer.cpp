@@ -322,6 +322,7 @@ void Renderer::shutdown() {
     if (m_streamIbo) glDeleteBuffers(1, &m_streamIbo);
     if (m_whiteTexture) glDeleteTextures(1, &m_whiteTexture);
     if (m_dotTexture) glDeleteTextures(1, &m_dotTexture);
+    releaseTarget();
     m_skyProgram = m_2dProgram = m_streamVao = m_emptyVao = m_streamVbo = m_streamIbo = m_whiteTexture = m_dotTexture = 0;
     // Ids held by meshes and textures now belong to a dead context; the next context's
     // generation tells the renderer to upload them again.
@@ -821,7 +822,7 @@ void Renderer::execute(int width, int height) {
     }
     if (ibytes) glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(ibytes), m_indices.data());
 
-    glViewport(0, 0, width, height);
+    glViewport(0, 0, m_targetW, m_targetH);
     glActiveTexture(GL_TEXTURE0);
     for (const MeshProgram& p : m_mesh) {  // what stays the same all frame
         glUseProgram(p.id);
@@ -913,7 +914,7 @@ void Renderer::execute(int width, int height) {
             glDisable(GL_CULL_FACE);
             if (c.scissor) {
                 glEnable(GL_SCISSOR_TEST);
-                glScissor(c.sx, c.sy, c.sw, c.sh);
+                scissor(c, width, height);
             } else {
                 glDisable(GL_SCISSOR_TEST);
             }
@@ -964,7 +965,7 @@ void Renderer::execute(int width, int height) {
         glFrontFace(c.frontCW ? GL_CW : GL_CCW);
         if (c.scissor) {
             glEnable(GL_SCISSOR_TEST);
-            glScissor(c.sx, c.sy, c.sw, c.sh);
+            scissor(c, width, height);
         } else {
             glDisable(GL_SCISSOR_TEST);
         }
@@ -998,8 +999,76 @@ void Renderer::execute(int width, int height) {
     glBindVertexArray(0);
 }
 
-void Renderer::drawFrame(int width, int height) {
+// ---- A smaller target, scaled up -----------------------------------------------------------
+
+void Renderer::scissor(const Command& c, int width, int height) const {
+    if (m_targetW == width && m_targetH == height) {
+        glScissor(c.sx, c.sy, c.sw, c.sh);
+        return;
+    }
+    // The clip in the target's pixels: the rows and columns it touches, at least.
+    const double kx = static_cast<double>(m_targetW) / width, ky = static_cast<double>(m_targetH) / height;
+    const int x0 = static_cast<int>(std::floor(c.sx * kx)), y0 = static_cast<int>(std::floor(c.sy * ky));
+    const int x1 = static_cast<int>(std::ceil((c.sx + c.sw) * kx)), y1 = static_cast<int>(std::ceil((c.sy + c.sh) * ky));
+    glScissor(x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0));
+}
+
+bool Renderer::bindTarget(int width, int height) {
+    if (m_fbo && m_fboContext == m_context && m_fboW == width && m_fboH == height) {
+        glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
+        return true;
+    }
+    releaseTarget();
+    glGenFramebuffers(1, &m_fbo);
+    glGenRenderbuffers(1, &m_colorRb);
+    glGenRenderbuffers(1, &m_depthRb);
+    glBindRenderbuffer(GL_RENDERBUFFER, m_colorRb);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+    glBindRenderbuffer(GL_RENDERBUFFER, m_depthRb);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_colorRb);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, m_depthRb);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        if (!m_targetFailed) Log::error("the render scale is not available here (no offscreen framebuffer): drawing at full size");
+        m_targetFailed = true;
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        releaseTarget();
+        return false;
+    }
+    m_fboW = width;
+    m_fboH = height;
+    m_fboContext = m_context;
+    return true;
+}
+
+void Renderer::releaseTarget() {
+    if (m_fboContext == m_context) {  // ids of a dead context are gone with it
+        if (m_fbo) glDeleteFramebuffers(1, &m_fbo);
+        if (m_colorRb) glDeleteRenderbuffers(1, &m_colorRb);
+        if (m_depthRb) glDeleteRenderbuffers(1, &m_depthRb);
+    }
+    m_fbo = m_colorRb = m_depthRb = 0;
+    m_fboW = m_fboH = 0;
+}
+
+void Renderer::drawFrame(int width, int height, float renderScale) {
     if (!m_ready) return;
+    // Below full scale the frame is drawn into a smaller target and stretched over the screen.
+    m_targetW = width;
+    m_targetH = height;
+    bool scaled = false;
+    if (renderScale < 1.0f && !m_targetFailed) {
+        const float k = std::max(renderScale, MIN_RENDER_SCALE);
+        const int tw = std::max(1, static_cast<int>(std::lround(static_cast<float>(width) * k)));
+        const int th = std::max(1, static_cast<int>(std::lround(static_cast<float>(height) * k)));
+        scaled = (tw != width || th != height) && bindTarget(tw, th);
+        if (scaled) {
+            m_targetW = tw;
+            m_targetH = th;
+        }
+    }
     m_drawCalls = 0;
     m_cams.clear();
     m_items.clear();
@@ -1037,6 +1106,13 @@ void Renderer::drawFrame(int width, int height) {
     build2D(width, height);
     execute(width, height);
     Canvas2D::clear();
+    if (scaled) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, m_fbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glDisable(GL_SCISSOR_TEST);
+        glBlitFramebuffer(0, 0, m_targetW, m_targetH, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
 }
 
 }  // namespace engine::gl

@@ -20,7 +20,10 @@ public:
 
     bool init(bool gles);
     void shutdown();
-    void drawFrame(int width, int height);
+    // renderScale below 1 draws into a target that much smaller (MIN_RENDER_SCALE at least) and
+    // stretches it over the screen (filtered): fewer pixels for a slow rasterizer.
+    static constexpr float MIN_RENDER_SCALE = 0.25f;
+    void drawFrame(int width, int height, float renderScale = 1.0f);
     int drawCalls() const { return m_drawCalls; }
 
     struct Vertex {
@@ -89,6 +92,9 @@ private:
     uint32_t textureId(Texture* t);
     void uploadMesh(Mesh& m);
     void pushStreamCommand(const Command& c);
+    bool bindTarget(int width, int height);
+    void releaseTarget();
+    void scissor(const Command& c, int width, int height) const;
 
     bool m_ready = false;
     bool m_gles = false;
@@ -105,6 +111,11 @@ private:
             lightColor = -1, ambient = -1, camPos = -1, fog = -1, fogColor = -1, tex = -1;
     };
     MeshProgram m_mesh[2];  // 0 textured, 1 plain
+    // The smaller target of a render scale below 1, and the size drawn into this frame.
+    uint32_t m_fbo = 0, m_colorRb = 0, m_depthRb = 0, m_fboContext = 0;
+    int m_fboW = 0, m_fboH = 0;
+    int m_targetW = 0, m_targetH = 0;
+    bool m_targetFailed = false;
     uint32_t m_2dProgram = 0;  // the 2-D pass
     int m_2dViewProj = -1, m_2dTex = -1;
     int s_invViewProj = -1, s_camPos = -1, s_top = -1, s_horizon = -1;
