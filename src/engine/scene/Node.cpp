@@ -227,7 +227,6 @@ std::string Node::path() const {
     return p;
 }
 
-void Node::touch() { m_transformStamp = ++s_transformStamps; }
 
 glm::vec3 Node::localEulerAngles() const { return quatToEuler(m_localRotation); }
 void Node::setLocalEulerAngles(const glm::vec3& deg) { setLocalRotation(eulerToQuat(deg)); }
@@ -243,8 +242,8 @@ glm::mat4 Node::localToWorld() const {
     return m_parent ? m_parent->localToWorld() * m : m;
 }
 
-glm::vec3 Node::position() const {
-    return m_parent ? glm::vec3(m_parent->localToWorld() * glm::vec4(m_localPosition, 1.0f)) : m_localPosition;
+glm::vec3 Node::positionUnderParent() const {
+    return glm::vec3(m_parent->localToWorld() * glm::vec4(m_localPosition, 1.0f));
 }
 
 void Node::setPosition(const glm::vec3& p) {
@@ -254,10 +253,6 @@ void Node::setPosition(const glm::vec3& p) {
         m_localPosition = glm::vec3(glm::inverse(m_parent->localToWorld()) * glm::vec4(p, 1.0f));
     }
     touch();
-}
-
-glm::quat Node::rotation() const {
-    return m_parent ? m_parent->rotation() * m_localRotation : m_localRotation;
 }
 
 void Node::setRotation(const glm::quat& q) {

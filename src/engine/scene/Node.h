@@ -63,9 +63,10 @@ public:
     glm::vec3 localEulerAngles() const;
     void setLocalEulerAngles(const glm::vec3& deg);
 
-    glm::vec3 position() const;
+    // A root's world transform is its local one; the others are composed along the parents.
+    glm::vec3 position() const { return m_parent ? positionUnderParent() : m_localPosition; }
     void setPosition(const glm::vec3& p);
-    glm::quat rotation() const;
+    glm::quat rotation() const { return m_parent ? m_parent->rotation() * m_localRotation : m_localRotation; }
     void setRotation(const glm::quat& q);
     glm::vec3 eulerAngles() const;
     void setEulerAngles(const glm::vec3& deg);
@@ -143,7 +144,8 @@ private:
     friend class World;
     explicit Node(std::string name);
     void attach(std::unique_ptr<Component> c);
-    void touch();
+    void touch() { m_transformStamp = ++s_transformStamps; }
+    glm::vec3 positionUnderParent() const;
     void updateActiveInHierarchy(bool parentActive);
     void setSceneRecursive(Scene* s);
     std::unique_ptr<Node> detachFromParent();

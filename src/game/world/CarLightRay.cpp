@@ -3,6 +3,7 @@
 #include "engine/render/Components.h"
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <glm/gtc/quaternion.hpp>
 
 namespace game {
@@ -20,6 +21,18 @@ float FadeCurve::Evaluate(float t) const {
     return keys.back().second;
 }
 
+uint64_t FadeCurve::fingerprint() const {
+    uint64_t h = 0xcbf29ce484222325ull ^ keys.size();
+    for (const auto& [t, v] : keys) {
+        uint32_t bits[2];
+        std::memcpy(&bits[0], &t, 4);
+        std::memcpy(&bits[1], &v, 4);
+        h = (h ^ bits[0]) * 0x100000001b3ull;
+        h = (h ^ bits[1]) * 0x100000001b3ull;
+    }
+    return h;
+}
+
 void CarLightRay::start() { mainCam = engine::Camera::main(); }
 
 namespace {
@@ -35,6 +48,26 @@ void worldPose(const engine::Node* n, glm::vec3& position, glm::quat& rotation) 
 }
 
 bool drawn(const engine::MeshRenderer* mr) { return !mr || mr->enabled(); }
+
+// The node or one above it was moved or re-parented after the given stamp.
+bool movedSince(const engine::Node* n, uint64_t stamp) {
+    for (; n; n = n->parent())
+        if (n->transformStamp() > stamp) return true;
+    return false;
+}
+
+// The camera's view direction, worked out once for all the beams while the camera stands still.
+glm::vec3 viewDirection(const engine::Node* camNode) {
+    static const engine::Node* s_node = nullptr;
+    static uint64_t s_stamp = 0;
+    static glm::vec3 s_forward{0.0f};
+    if (camNode != s_node || s_stamp == 0 || movedSince(camNode, s_stamp)) {
+        s_node = camNode;
+        s_stamp = engine::Node::latestTransformStamp();
+        s_forward = glm::normalize(camNode->forward());
+    }
+    return s_forward;
+}
 }  // namespace
 
 void CarLightRay::update() {
@@ -69,8 +102,15 @@ void CarLightRay::fixedUpdate() {
     if (!n || !camNode || !mr || !mr->enabled() || mr->materials.empty() || maxAngle == 0.0f) return;
     engine::Material* mat = mr->materials.front().get();
     if (!mat) return;
+    if (mat == m_fadedMaterial && m_fadeStamp != 0 && camNode == m_fadeCamera && maxAngle == m_fadeMaxAngle &&
+        !movedSince(n, m_fadeStamp) && !movedSince(camNode, m_fadeStamp) && curve.fingerprint() == m_fadeCurve)
+        return;  // the same fade as last time, already on the material
+    m_fadeStamp = engine::Node::latestTransformStamp();
+    m_fadeCamera = camNode;
+    m_fadeMaxAngle = maxAngle;
+    m_fadeCurve = curve.fingerprint();
     const glm::vec3 up = glm::normalize(n->up());
-    const glm::vec3 fwd = glm::normalize(camNode->forward());
+    const glm::vec3 fwd = viewDirection(camNode);
     const float angle = std::acos(engine::MathUtil::clamp(glm::dot(up, fwd), -1.0f, 1.0f)) * engine::MathUtil::RAD2DEG;
     const float alpha = curve.Evaluate(angle / maxAngle);
     // Only this beam fades its material, so the alpha it set last is still there.

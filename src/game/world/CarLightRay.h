@@ -3,6 +3,7 @@
 // between its up axis and the camera's view.
 #include "engine/scene/Component.h"
 #include "engine/scene/Node.h"
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -17,6 +18,7 @@ namespace game {
 struct FadeCurve {
     std::vector<std::pair<float, float>> keys{{0.0f, 1.0f}, {1.0f, 0.0f}};
     float Evaluate(float t) const;
+    uint64_t fingerprint() const;  // of the keys' bits: equal for equal keys
 };
 
 // A beam whose renderer is switched off (day and dusk) is not drawn, so it is neither turned
@@ -36,6 +38,13 @@ private:
     // The alpha this beam last gave its material, so an unchanged fade costs no property lookup.
     const void* m_fadedMaterial = nullptr;
     float m_fadedAlpha = 0.0f;
+    // What the last fade was worked out from: while neither the beam nor the camera has moved
+    // since (by the nodes' transform stamps) and the angle and curve are the same, the fade is
+    // the same. A race steps its physics twice in some frames with nothing moved in between.
+    uint64_t m_fadeStamp = 0;
+    const engine::Node* m_fadeCamera = nullptr;
+    float m_fadeMaxAngle = 0.0f;
+    uint64_t m_fadeCurve = 0;
 };
 
 }  // namespace game

@@ -1,10 +1,14 @@
 // Traffic movement, the dodge rule, lane changes and the walks over the active-car registry.
 #include "WorldFixture.h"
+#include "engine/math/MathUtil.h"
 #include "engine/render/Components.h"
 #include "engine/tween/Tween.h"
 #include "game/world/CarLightRay.h"
 #include "game/world/HitBox.h"
 #include <glm/gtc/quaternion.hpp>
+#include <algorithm>
+#include <cmath>
+#include <functional>
 #include <random>
 
 using namespace game;
@@ -323,4 +327,71 @@ TEST_F(Cars, HeadlightBeamTurnsAboutItsOwnUpAxisToFaceTheCameraAndFadesWithTheVi
     beam->fixedUpdate();
     EXPECT_EQ(beamNode->rotation(), before);
     EXPECT_NEAR(mr->materials.front()->color().a, 0.5f, 1e-3f);
+}
+
+// A beam's fade is worked out again after every change it depends on, and only then: the camera
+// turned or moved by a parent, the car turned, the angle or the curve changed; two beams share
+// one camera.
+TEST_F(Cars, HeadlightFadeFollowsEveryChangeBetweenPhysicsSteps) {
+    engine::Node* rig = engine::Node::create("Rig");
+    engine::Node* camNode = engine::Node::create("Main Camera", rig);
+    auto* cam = camNode->addComponent<engine::Camera>();
+    engine::Node* body = engine::Node::create("Car");
+    struct Beam {
+        engine::MeshRenderer* mr;
+        CarLightRay* ray;
+        engine::Node* node;
+    };
+    auto makeBeam = [&](const char* name, const glm::vec3& euler) {
+        engine::Node* n = engine::Node::create(name, body);
+        n->setLocalEulerAngles(euler);
+        auto* mr = n->addComponent<engine::MeshRenderer>();
+        mr->materials.push_back(std::make_shared<engine::Material>());
+        auto* ray = n->addComponent<CarLightRay>();
+        ray->meshRenderer = mr;
+        ray->mainCam = cam;
+        return Beam{mr, ray, n};
+    };
+    Beam beams[2] = {makeBeam("LightRay", glm::vec3(90.0f, 0.0f, 0.0f)), makeBeam("LightRay2", glm::vec3(60.0f, 20.0f, 0.0f))};
+    // The fade a beam should show: the curve at the angle between its up axis and the view.
+    auto expected = [&](const Beam& b) {
+        const float cosine = glm::dot(glm::normalize(b.node->up()), glm::normalize(camNode->forward()));
+        const float angle = std::acos(std::clamp(cosine, -1.0f, 1.0f)) * engine::MathUtil::RAD2DEG;
+        return b.ray->curve.Evaluate(angle / b.ray->maxAngle);
+    };
+    auto step = [&] {
+        for (Beam& b : beams) b.ray->fixedUpdate();
+    };
+    auto check = [&](const char* what) {
+        for (const Beam& b : beams) {
+            SCOPED_TRACE(std::string(what) + " " + b.node->name());
+            EXPECT_FLOAT_EQ(b.mr->materials.front()->color().a, expected(b));
+        }
+    };
+    step();
+    check("first step");
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        {"camera turned", [&] { camNode->setLocalEulerAngles(glm::vec3(25.0f, 10.0f, 0.0f)); }},
+        {"camera's rig turned", [&] { rig->setLocalEulerAngles(glm::vec3(0.0f, -40.0f, 0.0f)); }},
+        {"car turned", [&] { body->setEulerAngles(glm::vec3(0.0f, 15.0f, 8.0f)); }},
+        {"angle changed", [&] { beams[0].ray->maxAngle = 40.0f; beams[1].ray->maxAngle = 120.0f; }},
+        {"curve changed", [&] { for (Beam& b : beams) b.ray->curve.keys = {{0.0f, 0.8f}, {0.5f, 0.3f}, {1.0f, 0.1f}}; }},
+        {"beam turned in place", [&] { beams[1].node->setLocalEulerAngles(glm::vec3(10.0f, 0.0f, 30.0f)); }},
+    };
+    for (const auto& [what, change] : changes) {
+        const float before[2] = {beams[0].mr->materials.front()->color().a, beams[1].mr->materials.front()->color().a};
+        change();
+        step();
+        check(what);
+        EXPECT_TRUE(beams[0].mr->materials.front()->color().a != before[0] ||
+                    beams[1].mr->materials.front()->color().a != before[1])
+            << what << " changed no fade: the case shows nothing";
+        step();  // a second step with nothing moved keeps it
+        check(what);
+    }
+    // The camera turned between the two beams of one step: the second sees the new view.
+    beams[0].ray->fixedUpdate();
+    camNode->setLocalEulerAngles(glm::vec3(-20.0f, 70.0f, 0.0f));
+    beams[1].ray->fixedUpdate();
+    EXPECT_FLOAT_EQ(beams[1].mr->materials.front()->color().a, expected(beams[1]));
 }
