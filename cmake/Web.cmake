@@ -45,8 +45,10 @@ nitro_web_lib(PkgConfig::SQLITE3 "${NITRO_WEB_PREFIX}/include")
 target_link_libraries(PkgConfig::SQLITE3 INTERFACE "${NITRO_WEB_PREFIX}/lib/libsqlite3.a")
 add_library(Threads::Threads INTERFACE IMPORTED GLOBAL)
 
+# WebGL 2 for every target: the renderer's calls (glBlitFramebuffer and the like) are linked in
+# the Node build too, though it never opens a context.
 set(NITRO_WEB_COMMON_LINK -sUSE_SDL=0 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB
-    -sMINIFY_HTML=0)
+    -sMINIFY_HTML=0 -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2)
 
 # The page (build-web/index.html, nitro-lanes.js, .wasm, .data) and the headless Node build
 # (build-web/node/nitro-lanes.js) from the same objects.
@@ -58,7 +60,7 @@ function(nitro_web_targets)
     list(APPEND fonts "SHELL:--preload-file /usr/share/fonts/truetype/dejavu/${f}@/usr/share/fonts/truetype/dejavu/${f}")
   endforeach()
   set(page_link ${NITRO_WEB_COMMON_LINK}
-    -sENVIRONMENT=web -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -lidbfs.js
+    -sENVIRONMENT=web -lidbfs.js
     "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/assets" ${fonts}
     "SHELL:--pre-js ${web}/pre.js"
     -sEXPORTED_RUNTIME_METHODS=[ccall,FS,IDBFS,ENV])
