@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <malloc.h>
 
 using namespace engine;
 using rendertest::Image;
@@ -307,6 +308,27 @@ TEST_F(RenderSmoke, ARenderScaleDrawsTheSameFrameSmallerAndStretchesIt) {
     EXPECT_TRUE(near(top(half, 140, 130), glm::vec3(1, 0, 1), 0.02f));
     EXPECT_TRUE(near(top(half, 140, 190), top(full, 140, 190), 0.1f)) << "below the clip";
     EXPECT_TRUE(near(top(half, 60, 130), top(full, 60, 130), 0.1f)) << "left of the clip";
+}
+
+// With a display open, a large block freed does not raise the C library's threshold for mapping
+// blocks on their own: the next block above the threshold is still mapped on its own (and its
+// pages go back when it is freed) instead of coming from the heap.
+TEST_F(RenderSmoke, LargeBlocksStayOutOfTheHeapWhileDrawing) {
+#if defined(__SANITIZE_ADDRESS__) || !defined(__GLIBC__)
+    GTEST_SKIP() << "the C library's own allocator is not in use";
+#else
+    auto keep = [](void* p) { asm volatile("" : : "r"(p) : "memory"); };
+    void* huge = std::malloc(8u << 20);
+    keep(huge);
+    std::free(huge);  // the library's sliding threshold would now be 8 MB
+    const struct mallinfo2 before = mallinfo2();
+    void* block = std::malloc(2 * Display::LARGE_BLOCK);
+    keep(block);
+    const struct mallinfo2 after = mallinfo2();
+    std::free(block);
+    EXPECT_EQ(after.hblks, before.hblks + 1) << "mapped on its own";
+    EXPECT_GE(after.hblkhd, before.hblkhd + 2 * Display::LARGE_BLOCK);
+#endif
 }
 
 TEST_F(RenderSmoke, GlyphsFirstUsedInALaterFrameShow) {

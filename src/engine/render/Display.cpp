@@ -13,6 +13,9 @@
 #include <stb/stb_image_write.h>
 #include <unistd.h>
 #include <algorithm>
+#if defined(__GLIBC__) && !defined(__EMSCRIPTEN__)
+#include <malloc.h>
+#endif
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -364,9 +367,22 @@ void DisplaySystem::endFrame() {
 
 // ---- Display --------------------------------------------------------------------------------
 
+void Display::keepLargeBlocksOutOfTheHeap() {
+#if defined(__GLIBC__) && !defined(__EMSCRIPTEN__)
+    // A software GL driver allocates and frees blocks of a hundred kilobytes and more every
+    // frame. The C library's own threshold for mapping a block on its own rises to the largest
+    // block freed, after which such blocks come from the heap and leave holes in it that keep
+    // the resident set growing for minutes. A fixed threshold keeps them mapped on their own
+    // and gives their pages back when they are freed. Set only when the user has not.
+    if (!std::getenv("MALLOC_MMAP_THRESHOLD_")) mallopt(M_MMAP_THRESHOLD, LARGE_BLOCK);
+    if (!std::getenv("MALLOC_TRIM_THRESHOLD_")) mallopt(M_TRIM_THRESHOLD, LARGE_BLOCK);
+#endif
+}
+
 bool Display::open(const DisplayOptions& o) {
     State& s = st();
     if (s.context) return true;
+    keepLargeBlocksOutOfTheHeap();
     s.windowed = o.windowed;
     const int w = o.width > 0 ? o.width : 540, h = o.height > 0 ? o.height : 960;
     if (!o.windowed) {

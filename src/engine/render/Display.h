@@ -21,8 +21,11 @@ struct DisplayOptions {
 class Display {
 public:
     // False with a log line when no window or GL context can be had; the game then runs
-    // without drawing.
+    // without drawing. Before the GL driver starts, sets the C library to map blocks of
+    // LARGE_BLOCK bytes and more on their own (keepLargeBlocksOutOfTheHeap).
     static bool open(const DisplayOptions& options);
+    static constexpr int LARGE_BLOCK = 128 * 1024;
+    static void keepLargeBlocksOutOfTheHeap();
     static void close();
     static bool isOpen();
     static bool windowed();
