@@ -149,6 +149,43 @@ TEST_F(AudioSourceTest, OneShotAtAPointIsRemovedWhenItEnds) {
     EXPECT_EQ(Audio::oneShotCount(), 0u);
 }
 
+// The listener's place and facing on the device follow the camera as it moves or turns, stay
+// while it stands still, fall back to the origin while it is switched off and come back unmoved.
+TEST_F(AudioSourceTest, DeviceListenerFollowsEveryMoveAndTurnOfTheCamera) {
+    Audio::install();
+    if (!Audio::hasDevice()) GTEST_SKIP() << "no OpenAL device on this machine";
+    Node* cam = Node::create("Camera");
+    cam->addComponent<AudioListener>();
+    auto expectListener = [](const glm::vec3& pos, const glm::vec3& fwd, const glm::vec3& up, const char* what) {
+        SCOPED_TRACE(what);
+        ALfloat p[3], o[6];
+        alGetListenerfv(AL_POSITION, p);
+        alGetListenerfv(AL_ORIENTATION, o);
+        const float want[9] = {pos.x, pos.y, -pos.z, fwd.x, fwd.y, -fwd.z, up.x, up.y, -up.z};
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(p[i], want[i], 1e-5f) << "position " << i;
+        for (int i = 0; i < 6; ++i) EXPECT_NEAR(o[i], want[3 + i], 1e-5f) << "orientation " << i;
+    };
+    cam->setPosition(glm::vec3(2, 3, 4));
+    cam->setEulerAngles(glm::vec3(20, 30, 0));
+    frames(1);
+    expectListener(cam->position(), cam->forward(), cam->up(), "placed and turned");
+    frames(2);
+    expectListener(cam->position(), cam->forward(), cam->up(), "standing still");
+    cam->setEulerAngles(glm::vec3(-10, 100, 15));
+    frames(1);
+    expectListener(cam->position(), cam->forward(), cam->up(), "turned only");
+    cam->setPosition(glm::vec3(-5, 1, 60));
+    frames(1);
+    expectListener(cam->position(), cam->forward(), cam->up(), "moved only");
+
+    cam->setActive(false);
+    frames(1);
+    expectListener(glm::vec3(0), glm::vec3(0, 0, 1), glm::vec3(0, 1, 0), "no listener: the origin, facing ahead");
+    cam->setActive(true);
+    frames(1);
+    expectListener(cam->position(), cam->forward(), cam->up(), "back again, unmoved");
+}
+
 // The device mirror: where a device is open (the null backend counts), what OpenAL is told.
 TEST_F(AudioSourceTest, DeviceFollowsListenerSourcePositionAndMute) {
     Audio::install();

@@ -10,6 +10,7 @@
 #define AL_SOURCE_DISTANCE_MODEL 0x200  // emscripten's OpenAL has no extension header
 #endif
 #include <algorithm>
+#include <cstring>
 #include <cstdlib>
 #include <string>
 
@@ -70,6 +71,7 @@ bool AudioSystem::openDevice() {
     }
     m_device = device;
     m_context = context;
+    m_listenerSent = false;
     alDistanceModel(AL_LINEAR_DISTANCE_CLAMPED);
     alDopplerFactor(0.0f);
     m_sourceDistanceModel = alIsExtensionPresent("AL_EXT_source_distance_model") == AL_TRUE;
@@ -250,11 +252,20 @@ void AudioSystem::syncListener() {
     ALfloat orient[6] = {0, 0, -1, 0, 1, 0};
     if (n && n->activeInHierarchy()) {
         toAL(n->position(), pos);
-        toAL(n->forward(), orient);
-        toAL(n->up(), orient + 3);
+        const glm::quat q = n->rotation();
+        toAL(q * glm::vec3(0, 0, 1), orient);  // forward
+        toAL(q * glm::vec3(0, 1, 0), orient + 3);  // up
     }
-    alListenerfv(AL_POSITION, pos);
-    alListenerfv(AL_ORIENTATION, orient);
+    // Values the context holds already are not sent again (a race camera keeps its angle).
+    if (!m_listenerSent || std::memcmp(pos, m_listenerPos, sizeof pos) != 0) {
+        alListenerfv(AL_POSITION, pos);
+        std::memcpy(m_listenerPos, pos, sizeof pos);
+    }
+    if (!m_listenerSent || std::memcmp(orient, m_listenerOrient, sizeof orient) != 0) {
+        alListenerfv(AL_ORIENTATION, orient);
+        std::memcpy(m_listenerOrient, orient, sizeof orient);
+    }
+    m_listenerSent = true;
 }
 
 void AudioSystem::sync(AudioSource* s) {

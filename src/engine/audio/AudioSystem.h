@@ -63,6 +63,9 @@ private:
     };
     std::vector<Buffer> m_buffers;
     Ref<AudioListener> m_listener;
+    bool m_listenerSent = false;  // the context holds the two below
+    float m_listenerPos[3] = {};
+    float m_listenerOrient[6] = {};
     std::vector<Ref<Node>> m_oneShots;
 };
 

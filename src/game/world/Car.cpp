@@ -133,11 +133,12 @@ bool Car::CheckDodge() {
     const glm::vec3 own = self->position();
     for (int i = static_cast<int>(activeCars.size()) - 1; i >= 0; --i) {
         Car* other = activeCars[i];
-        if (other == this || !other || other->state() != ST_NORMAL) continue;
+        if (other == this || !other) continue;
         const engine::Node* otherNode = other->transform.get();
         if (!otherNode) continue;
         const glm::vec3 p = otherNode->position();
         if (p.x - own.x != 0.0f) continue;  // same lane: cars sit exactly on lane positions
+        if (other->state() != ST_NORMAL) continue;  // after the lane, which rules out most cars
         const float dz = p.z - own.z;
         if (!(dz > 0.0f && dz <= Global::NPC_CAR_ALARM_DIS)) continue;
 
