@@ -1,6 +1,6 @@
 """A small driver for headless Chromium over the DevTools protocol, through the pipe Chromium
-offers (--remote-debugging-pipe), so no debugging port is opened. Used by the browser test and
-by tools/web/shots.py.
+offers (--remote-debugging-pipe), so no debugging port is opened. Used by the browser tests
+(tests/web) and by bench/web_figures.py.
 
     with Browser(width=412, height=915) as b:
         b.goto("http://127.0.0.1:8080/")

@@ -34,14 +34,28 @@ bool pathExists(const std::string& p) {
 
 // SQLite's memory from free lists by size class: a save (every coin of a race brings one)
 // reuses the blocks of the last instead of allocating. Set before SQLite starts; if something
-// started it first, it keeps the C library's allocator.
+// started it first, it keeps the C library's allocator. SQLite calls it from the store's log
+// thread too, hence the lock (free lists are not shared between threads otherwise).
 FreeListMemory& sqliteMemory() {
     static FreeListMemory& p = *new FreeListMemory;  // never destroyed: connections may close during exit
     return p;
 }
-void* sqliteMalloc(int n) { return sqliteMemory().allocate(static_cast<size_t>(n)); }
-void sqliteFree(void* p) { sqliteMemory().release(p); }
-void* sqliteRealloc(void* p, int n) { return sqliteMemory().resize(p, static_cast<size_t>(n)); }
+std::mutex& sqliteMemoryLock() {
+    static std::mutex& m = *new std::mutex;
+    return m;
+}
+void* sqliteMalloc(int n) {
+    std::lock_guard<std::mutex> lock(sqliteMemoryLock());
+    return sqliteMemory().allocate(static_cast<size_t>(n));
+}
+void sqliteFree(void* p) {
+    std::lock_guard<std::mutex> lock(sqliteMemoryLock());
+    sqliteMemory().release(p);
+}
+void* sqliteRealloc(void* p, int n) {
+    std::lock_guard<std::mutex> lock(sqliteMemoryLock());
+    return sqliteMemory().resize(p, static_cast<size_t>(n));
+}
 int sqliteSize(void* p) { return static_cast<int>(FreeListMemory::usableSize(p)); }
 int sqliteRoundup(int n) { return static_cast<int>(FreeListMemory::roundUp(static_cast<size_t>(std::max(n, 0)))); }
 int sqliteInit(void*) { return SQLITE_OK; }
@@ -183,88 +197,8 @@ int onLogCommit(void* syncer, sqlite3* db, const char*, int pages) {
 uint64_t SettingsStore::logSyncs() const { return m_syncer ? m_syncer->syncs.load() : 0; }
 uint64_t SettingsStore::logCheckpoints() const { return m_syncer ? m_syncer->checkpoints.load() : 0; }
 
-namespace {
-// SQLite's heap, kept: every statement run allocates its cursors and record buffers and frees
-// them again at its end, so each save would call malloc a few times. Blocks freed go to a list
-// by size class and are handed out again, so once the saves have run a few times they allocate
-// nothing. Installed before SQLite starts (the first store of the process); SQLite calls it from
-// the store's log thread too, hence the lock.
-namespace sqlitemem {
-constexpr int CLASSES = 13;  // 16 bytes to 64 KB; larger blocks go straight to the heap
-constexpr size_t HEADER = 16;  // keeps the payload 16-byte aligned: the block's size, the free-list link
-
-sqlite3_mem_methods g_under{};
-std::mutex g_lock;
-void* g_free[CLASSES] = {};
-
-int classOf(size_t n) {
-    size_t size = 16;
-    for (int c = 0; c < CLASSES; ++c, size <<= 1)
-        if (n <= size) return c;
-    return -1;
-}
-size_t classSize(int c) { return size_t{16} << c; }
-
-void* allocate(int n) {
-    const size_t want = n > 0 ? static_cast<size_t>(n) : 1;
-    const int c = classOf(want);
-    const size_t size = c >= 0 ? classSize(c) : want;
-    if (c >= 0) {
-        std::lock_guard<std::mutex> lock(g_lock);
-        if (char* block = static_cast<char*>(g_free[c])) {
-            g_free[c] = *reinterpret_cast<void**>(block + sizeof(size_t));
-            return block + HEADER;
-        }
-    }
-    char* block = static_cast<char*>(g_under.xMalloc(static_cast<int>(size + HEADER)));
-    if (!block) return nullptr;
-    *reinterpret_cast<size_t*>(block) = size;
-    return block + HEADER;
-}
-int sizeOf(void* p) { return p ? static_cast<int>(*reinterpret_cast<size_t*>(static_cast<char*>(p) - HEADER)) : 0; }
-void release(void* p) {
-    if (!p) return;
-    char* block = static_cast<char*>(p) - HEADER;
-    const int c = classOf(*reinterpret_cast<size_t*>(block));
-    if (c < 0 || classSize(c) != *reinterpret_cast<size_t*>(block)) {
-        g_under.xFree(block);
-        return;
-    }
-    std::lock_guard<std::mutex> lock(g_lock);
-    *reinterpret_cast<void**>(block + sizeof(size_t)) = g_free[c];
-    g_free[c] = block;
-}
-void* reallocate(void* p, int n) {
-    if (!p) return allocate(n);
-    if (n <= sizeOf(p)) return p;
-    void* grown = allocate(n);
-    if (!grown) return nullptr;
-    std::memcpy(grown, p, static_cast<size_t>(sizeOf(p)));
-    release(p);
-    return grown;
-}
-int roundUp(int n) {
-    const int c = classOf(n > 0 ? static_cast<size_t>(n) : 1);
-    return c >= 0 ? static_cast<int>(classSize(c)) : n;
-}
-int init(void*) { return SQLITE_OK; }
-void shutdown(void*) {}
-
-void install() {
-    static const bool installed = [] {
-        if (sqlite3_config(SQLITE_CONFIG_GETMALLOC, &g_under) != SQLITE_OK || !g_under.xMalloc) return false;
-        sqlite3_mem_methods kept{allocate, release, reallocate, sizeOf, roundUp, init, shutdown, nullptr};
-        // Refused once SQLite has started (something opened a database first): it keeps its own.
-        return sqlite3_config(SQLITE_CONFIG_MALLOC, &kept) == SQLITE_OK;
-    }();
-    (void)installed;
-}
-}  // namespace sqlitemem
-}  // namespace
-
 SettingsStore::SettingsStore(std::string folder)
     : m_folder(std::move(folder)), m_path(m_folder + "/" + FILE_NAME) {
-    sqlitemem::install();
     if (connect(true)) {
         if (hasUnsavedChanges()) save();  // a file written anew from what the old one held
     } else {
