@@ -6,6 +6,7 @@
 #include "engine/scene/Node.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/World.h"
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -322,4 +323,94 @@ TEST_F(Lifecycle, ComponentsAreFoundByTypeFinalOrNotAndNotOnceBeingDestroyed) {
     root->getComponentsInChildren<Sealed>(all);
     EXPECT_EQ(all, (std::vector<Sealed*>{childSealed}));
     EXPECT_EQ(root->getComponentInChildren<Sealed>(), childSealed);
+}
+
+namespace {
+// Counts its frame callbacks; before its update it may run an action (on another component).
+struct Counter : Component {
+    int updates = 0, fixeds = 0, lates = 0;
+    int* tally = nullptr;  // counts updates and late updates where the component is gone
+    std::function<void()> beforeUpdate;
+    void update() override {
+        if (beforeUpdate) beforeUpdate();
+        ++updates;
+        if (tally) ++*tally;
+    }
+    void fixedUpdate() override { ++fixeds; }
+    void lateUpdate() override {
+        ++lates;
+        if (tally) ++*tally;
+    }
+};
+}  // namespace
+
+// The frame loop calls a component exactly while it is started, enabled, on a node active in the
+// hierarchy and not waiting to be destroyed: each change of each, by the node, a parent, a new
+// parent or another component's update earlier in the same pass, takes effect at once.
+TEST_F(Lifecycle, FrameCallbacksFollowEveryChangeOfWhetherAComponentRuns) {
+    Node* rig = Node::create("Rig");
+    Node* off = Node::create("Off");
+    off->setActive(false);
+    Node* n = Node::create("N", rig);
+    auto* first = Node::create("First")->addComponent<Counter>();  // earlier in the lists
+    auto* c = n->addComponent<Counter>();
+    auto runsOneFrame = [&] {
+        const int u = c->updates, f = c->fixeds, l = c->lates;
+        frames(1);
+        const bool any = c->updates != u || c->fixeds != f || c->lates != l;
+        const bool all = c->updates == u + 1 && c->fixeds >= f + 1 && c->lates == l + 1;
+        EXPECT_EQ(any, all) << "called in some passes of the frame only";
+        return all;
+    };
+    EXPECT_TRUE(runsOneFrame()) << "started in its first frame";
+    const std::pair<const char*, std::pair<std::function<void()>, bool>> cases[] = {
+        {"disabled", {[&] { c->setEnabled(false); }, false}},
+        {"enabled again", {[&] { c->setEnabled(true); }, true}},
+        {"its node switched off", {[&] { n->setActive(false); }, false}},
+        {"its node on again", {[&] { n->setActive(true); }, true}},
+        {"a parent switched off", {[&] { rig->setActive(false); }, false}},
+        {"the parent on again", {[&] { rig->setActive(true); }, true}},
+        {"moved under a switched-off node", {[&] { n->setParent(off); }, false}},
+        {"moved back", {[&] { n->setParent(rig); }, true}},
+        {"disabled by an earlier component's update", {[&] { first->beforeUpdate = [&] { c->setEnabled(false); }; }, false}},
+        {"enabled by it", {[&] { first->beforeUpdate = [&] { c->setEnabled(true); }; }, true}},
+        {"its parent switched off by it", {[&] { first->beforeUpdate = [&] { rig->setActive(false); }; }, false}},
+        {"switched on by it", {[&] { first->beforeUpdate = [&] { rig->setActive(true); }; }, true}},
+    };
+    for (const auto& [what, change] : cases) {
+        SCOPED_TRACE(what);
+        first->beforeUpdate = nullptr;
+        change.first();
+        if (first->beforeUpdate) {
+            // The change happens in the update pass before this component's turn; the fixed
+            // pass of that frame ran with the state before it.
+            const int u = c->updates;
+            frames(1);
+            first->beforeUpdate = nullptr;
+            EXPECT_EQ(c->updates != u, change.second);
+            EXPECT_EQ(runsOneFrame(), change.second);
+        } else {
+            EXPECT_EQ(runsOneFrame(), change.second);
+        }
+    }
+    // Destroyed by an earlier component's update: no callback in the rest of the frame
+    // (destruction itself waits for its end).
+    int tally = 0;
+    c->tally = &tally;
+    first->beforeUpdate = [&] { Node::destroy(n); };
+    Ref<Counter> ref(c);
+    frames(1);
+    first->beforeUpdate = nullptr;
+    EXPECT_FALSE(ref);
+    EXPECT_EQ(tally, 0);
+    // A component added to an active node runs from its first frame; one on a switched-off node
+    // does not until the node is switched on.
+    auto* late = off->addComponent<Counter>();
+    auto* onNow = rig->addComponent<Counter>();
+    frames(1);
+    EXPECT_EQ(late->updates, 0);
+    EXPECT_EQ(onNow->updates, 1);
+    off->setActive(true);
+    frames(1);
+    EXPECT_EQ(late->updates, 1);
 }

@@ -3,8 +3,12 @@
 #include "engine/math/Bounds.h"
 #include "engine/math/Euler.h"
 #include "engine/math/MathUtil.h"
+#include "engine/math/QuatProduct.h"
 #include <glm/gtc/matrix_transform.hpp>
 #include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
 #include <string>
 
 using namespace engine;
@@ -208,4 +212,41 @@ TEST(MathUtil, LookRotationPointsForwardWithUpKept) {
     expectVec(MathUtil::lookRotation({1, 0, 0}) * glm::vec3(1, 0, 0), {0, 0, -1});
     EXPECT_TRUE(sameRotation(MathUtil::lookRotation(glm::vec3(0.0f)), glm::quat(1, 0, 0, 0)));
     EXPECT_TRUE(sameRotation(MathUtil::lookRotation({1, 0, 0}), eulerToQuat({0, 90, 0})));
+}
+
+// The four-lane quaternion product gives glm's value bit for bit: for rotations, for quaternions
+// of any size, and for zeros of both signs, infinities and NaN in any component.
+TEST(MathQuat, ProductMatchesGlmBitForBit) {
+    const auto same = [](const glm::quat& a, const glm::quat& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    std::mt19937 rng(1234);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    std::uniform_real_distribution<float> wide(-1e30f, 1e30f);
+    int mismatches = 0;
+    for (int i = 0; i < 200000; ++i) {
+        glm::quat p, q;
+        if (i % 2 == 0) {  // rotations, as the wheels use them
+            p = glm::normalize(glm::quat(unit(rng), unit(rng), unit(rng), unit(rng)));
+            q = glm::angleAxis(unit(rng) * 0.5f, glm::vec3(1.0f, 0.0f, 0.0f));
+        } else {
+            p = glm::quat(wide(rng), unit(rng), wide(rng) * 1e-30f, unit(rng) * 1e-38f);
+            q = glm::quat(unit(rng), wide(rng), unit(rng), wide(rng) * 1e-20f);
+        }
+        mismatches += same(engine::quatProduct(p, q), p * q) ? 0 : 1;
+    }
+    EXPECT_EQ(mismatches, 0);
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const float specials[] = {0.0f, -0.0f, 1.0f, -1.0f, inf, -inf, nan, 1e-45f, 3e38f};
+    for (float a : specials)
+        for (float b : specials) {
+            const glm::quat p(a, 0.5f, b, -0.0f), q(b, a, -0.25f, 0.0f);
+            const glm::quat got = engine::quatProduct(p, q), want = p * q;
+            // NaN keeps no fixed bits: it only has to stay NaN where glm's is.
+            for (int k = 0; k < 4; ++k) {
+                if (std::isnan(want[k])) {
+                    EXPECT_TRUE(std::isnan(got[k])) << a << " " << b << " component " << k;
+                } else {
+                    EXPECT_EQ(std::memcmp(&got[k], &want[k], sizeof(float)), 0) << a << " " << b << " component " << k;
+                }
+            }
+        }
 }

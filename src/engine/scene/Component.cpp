@@ -10,9 +10,14 @@ namespace engine {
 
 Component::~Component() { World::unregisterComponent(this); }
 
+void Component::refreshRuns() {
+    m_runs = m_started && m_enabled && m_node && m_node->activeInHierarchy() && !m_node->pendingDestroy();
+}
+
 void Component::setEnabled(bool v) {
     if (m_enabled == v) return;
     m_enabled = v;
+    refreshRuns();
     if (!m_node || !m_node->activeInHierarchy() || !m_awoken) return;
     if (v) World::deliverEnable(this);
     else World::deliverDisable(this);

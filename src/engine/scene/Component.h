@@ -23,6 +23,8 @@ public:
     void setEnabled(bool v);
     bool isActiveAndEnabled() const;
     bool started() const { return m_started; }
+    // Called by the frame loop: started, enabled, active in the hierarchy, not being destroyed.
+    bool runs() const { return m_runs; }
 
     // Type name for logs ("Game", "PoliceCar").
     std::string typeName() const;
@@ -70,6 +72,11 @@ public:
 private:
     friend class Node;
     friend class World;
+    // Whether the frame loop calls it: started, enabled, on a node that is active in the
+    // hierarchy and not waiting to be destroyed. Kept up to date by every change of those, so
+    // that the walks over the callback lists read one flag per entry.
+    void refreshRuns();
+    bool m_runs = false;
     Node* m_node = nullptr;
     bool m_enabled = true;
     bool m_awoken = false;

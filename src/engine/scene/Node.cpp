@@ -46,6 +46,7 @@ void Node::updateActiveInHierarchy(bool parentActive) {
         return;
     }
     m_activeInHierarchy = now;
+    for (auto& c : m_components) c->refreshRuns();
     if (now) {
         for (size_t i = 0; i < m_components.size(); ++i) {
             Component* c = m_components[i].get();
@@ -69,6 +70,7 @@ void Node::updateActiveInHierarchy(bool parentActive) {
 void Node::attach(std::unique_ptr<Component> c) {
     Component* raw = c.get();
     raw->m_node = this;
+    raw->refreshRuns();
     m_components.push_back(std::move(c));
     World::registerComponent(raw);
     if (World::building()) return;  // woken when the build ends
@@ -275,6 +277,7 @@ glm::vec3 Node::transformDirection(const glm::vec3& d) const { return rotation()
 
 void Node::markPendingDestroy() {
     m_pendingDestroy = true;
+    for (auto& c : m_components) c->refreshRuns();
     for (auto& ch : m_children) ch->markPendingDestroy();
 }
 

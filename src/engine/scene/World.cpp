@@ -196,6 +196,7 @@ void World::runStarts() {
             if (c->m_started) continue;
             if (!c->isActiveAndEnabled()) continue;  // queued again when it is enabled
             c->m_started = true;
+            c->refreshRuns();
             guardCall(c, "start", [c] { c->start(); });
         }
         queue.clear();
@@ -211,8 +212,7 @@ static void forEachLive(int hook, F&& f) {
     const size_t n = items.size();
     for (size_t i = 0; i < n; ++i) {
         Component* c = items[i];
-        if (!c || !c->started() || !c->enabled() || c->node() == nullptr) continue;
-        if (!c->node()->activeInHierarchy() || c->node()->pendingDestroy()) continue;
+        if (!c || !c->runs()) continue;
         f(c);
     }
 }

@@ -1,5 +1,6 @@
 #include "game/world/CarWheel.h"
 #include "engine/core/Time.h"
+#include "engine/math/QuatProduct.h"
 #include "game/race/Game.h"
 #include <glm/gtc/quaternion.hpp>
 
@@ -19,7 +20,7 @@ void CarWheel::fixedUpdate() {
     }
     const glm::quat spin = s_spin;
     for (int i = static_cast<int>(wheels.size()) - 1; i >= 0; --i)
-        if (engine::Node* w = wheels[i].get()) w->setLocalRotation(w->localRotation() * spin);
+        if (engine::Node* w = wheels[i].get()) w->setLocalRotation(engine::quatProduct(w->localRotation(), spin));
 }
 
 }  // namespace game
