@@ -9,8 +9,14 @@
 #include <cstdlib>
 #include <new>
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define NITRO_COUNTS_NEW 0  // the sanitizer's own operator new stays in place
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define NITRO_COUNTS_NEW 0
+#else
+#define NITRO_COUNTS_NEW 1
+#endif
 #else
 #define NITRO_COUNTS_NEW 1
 #endif

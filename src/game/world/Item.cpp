@@ -7,6 +7,8 @@
 #include "game/world/HitBox.h"
 #include "game/world/SafeObjPool.h"
 #include <glm/gtc/quaternion.hpp>
+#include <bit>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -84,8 +86,16 @@ void Item::Update() {
     item_rotate_angle += rotate_speed;
     if (item_rotate_angle > 360.0f) item_rotate_angle = 0.0f;
     // On the road an item is a root node: its spin about y is its whole rotation.
-    if (!n->parent())
-        n->setLocalRotation(glm::angleAxis(glm::radians(item_rotate_angle), glm::vec3(0.0f, 1.0f, 0.0f)));
+    if (!n->parent()) {
+        // The coins of a row are laid together and spin in step: one turn serves them all.
+        static uint32_t s_angleBits = 0xffffffffu;  // a NaN no angle here has
+        static glm::quat s_turn{1.0f, 0.0f, 0.0f, 0.0f};
+        if (std::bit_cast<uint32_t>(item_rotate_angle) != s_angleBits) {
+            s_angleBits = std::bit_cast<uint32_t>(item_rotate_angle);
+            s_turn = glm::angleAxis(glm::radians(item_rotate_angle), glm::vec3(0.0f, 1.0f, 0.0f));
+        }
+        n->setLocalRotation(s_turn);
+    }
     else
         n->setEulerAngles(glm::vec3(0.0f, item_rotate_angle, 0.0f));
 }

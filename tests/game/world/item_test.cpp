@@ -134,6 +134,33 @@ TEST_F(Items, SpinWrapsOnlyAbove360) {
     EXPECT_NEAR(m->transform->eulerAngles().y, 3.0f, 1e-3f);
 }
 
+// Items laid at different times spin out of step, each by its own angle, however their updates
+// interleave; items laid together share their turn exactly.
+TEST_F(Items, EachItemShowsItsOwnSpinWhateverTheOrderOfUpdates) {
+    scene->GenerateItems(Global::ITEM_MAGNET, glm::vec3(0, 0, 10));
+    ASSERT_EQ(scene->list_items.size(), 1u);
+    Item* a = scene->list_items[0];
+    for (int i = 0; i < 7; ++i) a->Update();
+    scene->GenerateItems(Global::ITEM_COIN, glm::vec3(6.5f, 0, 30));
+    scene->GenerateItems(Global::ITEM_COIN, glm::vec3(6.5f, 0, 40));
+    ASSERT_EQ(scene->list_items.size(), 3u);
+    Item* b = scene->list_items[1];
+    Item* c = scene->list_items[2];
+    const auto turnOf = [](float degrees) { return glm::normalize(glm::angleAxis(glm::radians(degrees), glm::vec3(0.0f, 1.0f, 0.0f))); };
+    for (int i = 0; i < 40; ++i) {
+        Item* order[3] = {b, a, c};
+        if (i % 2) std::swap(order[0], order[1]);
+        for (Item* it : order) it->Update();
+        for (Item* it : {a, b, c}) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(it->transform->localRotation(), turnOf(it->item_rotate_angle));
+        }
+        EXPECT_EQ(a->item_rotate_angle, 3.0f * static_cast<float>(8 + i));
+        EXPECT_EQ(b->transform->localRotation(), c->transform->localRotation()) << "laid together";
+        EXPECT_NE(a->transform->localRotation(), b->transform->localRotation());
+    }
+}
+
 TEST_F(Items, MagnetPullsTowardsAPointAheadOfTheTarget) {
     engine::Node* player = engine::Node::create("Player");
     player->setPosition(glm::vec3(0, 1.2f, 0));
