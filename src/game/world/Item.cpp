@@ -7,8 +7,8 @@
 #include "game/world/HitBox.h"
 #include "game/world/SafeObjPool.h"
 #include <glm/gtc/quaternion.hpp>
-#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -90,8 +90,10 @@ void Item::Update() {
         // The coins of a row are laid together and spin in step: one turn serves them all.
         static uint32_t s_angleBits = 0xffffffffu;  // a NaN no angle here has
         static glm::quat s_turn{1.0f, 0.0f, 0.0f, 0.0f};
-        if (std::bit_cast<uint32_t>(item_rotate_angle) != s_angleBits) {
-            s_angleBits = std::bit_cast<uint32_t>(item_rotate_angle);
+        uint32_t bits = 0;  // the angle's bits (the web build's C++ library has no std::bit_cast)
+        std::memcpy(&bits, &item_rotate_angle, sizeof bits);
+        if (bits != s_angleBits) {
+            s_angleBits = bits;
             s_turn = glm::angleAxis(glm::radians(item_rotate_angle), glm::vec3(0.0f, 1.0f, 0.0f));
         }
         n->setLocalRotation(s_turn);
