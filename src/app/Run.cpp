@@ -280,6 +280,15 @@ int run(const Options& o) {
     bool windowed = !o.headless;
     const int openW = replay ? replay->header.screenW : 540, openH = replay ? replay->header.screenH : 960;
     if (windowed && !engine::Display::open({true, openW, openH, "Nitro Lanes"})) {
+#ifdef __EMSCRIPTEN__
+        // A page without a WebGL 2 context: the page says so, and a race played unseen would
+        // only run a minute of frames and save them.
+        if (emscripten_run_script_int("typeof window !== 'undefined'")) {
+            std::fprintf(stderr, "nitro-lanes: no WebGL 2 context could be made\n");
+            engine::Trace::close();
+            return 3;
+        }
+#endif
         std::fprintf(stderr, "nitro-lanes: no window could be opened (no display?); running headless instead\n");
         windowed = false;
     }

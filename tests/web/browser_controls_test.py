@@ -9,7 +9,8 @@
 - a second tab of the game plays without writing and says so; the first tab's saved data is
   not changed by it (after the first tab reloads, its own sound setting and gold are there);
 - a desktop-size page whose browser keeps no data (private browsing: no IndexedDB) plays on in
-  memory and says so once, and the arrow keys steer.
+  memory and says so once, and the arrow keys steer;
+- a page that gets no WebGL 2 context says so instead of showing nothing.
 Gamepads cannot be emulated over the protocol, so they are not tested here.
 
     browser_controls_test.py BUILD_WEB_DIR
@@ -50,6 +51,9 @@ STORED_AS_IN_MEMORY = """new Promise((done) => {
     };
   };
 })"""
+NO_WEBGL_CONTEXT = ("const getContext = HTMLCanvasElement.prototype.getContext;"
+                    "HTMLCanvasElement.prototype.getContext = function (kind, attrs) {"
+                    "  return kind === 'webgl2' ? null : getContext.call(this, kind, attrs); };")
 NO_INDEXEDDB = "Object.defineProperty(window, 'indexedDB', { get: () => undefined, configurable: true });"
 
 
@@ -188,6 +192,19 @@ def desktop_checks(check, b, base):
     races = [e for e in g.events() if e["ev"] == "race"]
     check(saves and bool(races) and races[-1]["f"] > g.frame() - 30,
           "the race plays on in memory, and the page said so only once")
+
+    # A browser that has WebGL 2 but gives the page no context (a blocked graphics driver).
+    tab = b.new_tab("about:blank")
+    tab.call("Page.addScriptToEvaluateOnNewDocument", {"source": NO_WEBGL_CONTEXT})
+    tab.goto(base + "?trace")
+    tab.wait_for("document.getElementById('message').style.display === 'block'", 30, "the page's message")
+    said = tab.js("document.getElementById('message').textContent")
+    check("needs WebGL 2" in said and tab.js("Module.calledRun && !Module.ctx"),
+          "without a WebGL 2 context the page says what is missing (%s)" % said[:40])
+    ran = [e for e in bt.Game(tab).events() if e["f"] > 0]
+    written = storage_notices(tab, "could not be written")
+    check(not ran and not written, "and plays no frames unseen (%d events after frame 0; %s)" % (len(ran), written))
+    tab.close()
 
 
 def main():
