@@ -7,7 +7,7 @@
 #include "game/world/HitBox.h"
 #include "game/world/SafeObjPool.h"
 #include <glm/gtc/quaternion.hpp>
-#include <bit>
+#include <cstring>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -18,6 +18,13 @@ namespace game {
 namespace {
 constexpr int kKinds = static_cast<int>(Global::ITEM_NAME.size());
 constexpr float kPullLead = 5.0f;  // a pulled item aims this far ahead of its target
+
+// The bits of an angle (std::bit_cast is missing from the web build's C++ library).
+uint32_t bitsOf(float f) {
+    uint32_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    return bits;
+}
 
 // Item wrappers are made once and reused after their item left the road.
 std::vector<std::unique_ptr<Item>>& wrappers() {
@@ -90,8 +97,8 @@ void Item::Update() {
         // The coins of a row are laid together and spin in step: one turn serves them all.
         static uint32_t s_angleBits = 0xffffffffu;  // a NaN no angle here has
         static glm::quat s_turn{1.0f, 0.0f, 0.0f, 0.0f};
-        if (std::bit_cast<uint32_t>(item_rotate_angle) != s_angleBits) {
-            s_angleBits = std::bit_cast<uint32_t>(item_rotate_angle);
+        if (bitsOf(item_rotate_angle) != s_angleBits) {
+            s_angleBits = bitsOf(item_rotate_angle);
             s_turn = glm::angleAxis(glm::radians(item_rotate_angle), glm::vec3(0.0f, 1.0f, 0.0f));
         }
         n->setLocalRotation(s_turn);
