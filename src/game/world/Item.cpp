@@ -7,8 +7,8 @@
 #include "game/world/HitBox.h"
 #include "game/world/SafeObjPool.h"
 #include <glm/gtc/quaternion.hpp>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -18,13 +18,6 @@ namespace game {
 namespace {
 constexpr int kKinds = static_cast<int>(Global::ITEM_NAME.size());
 constexpr float kPullLead = 5.0f;  // a pulled item aims this far ahead of its target
-
-// The bits of an angle (std::bit_cast is missing from the web build's C++ library).
-uint32_t bitsOf(float f) {
-    uint32_t bits;
-    std::memcpy(&bits, &f, sizeof bits);
-    return bits;
-}
 
 // Item wrappers are made once and reused after their item left the road.
 std::vector<std::unique_ptr<Item>>& wrappers() {
@@ -97,8 +90,10 @@ void Item::Update() {
         // The coins of a row are laid together and spin in step: one turn serves them all.
         static uint32_t s_angleBits = 0xffffffffu;  // a NaN no angle here has
         static glm::quat s_turn{1.0f, 0.0f, 0.0f, 0.0f};
-        if (bitsOf(item_rotate_angle) != s_angleBits) {
-            s_angleBits = bitsOf(item_rotate_angle);
+        uint32_t bits = 0;  // the angle's bits (the web build's C++ library has no std::bit_cast)
+        std::memcpy(&bits, &item_rotate_angle, sizeof bits);
+        if (bits != s_angleBits) {
+            s_angleBits = bits;
             s_turn = glm::angleAxis(glm::radians(item_rotate_angle), glm::vec3(0.0f, 1.0f, 0.0f));
         }
         n->setLocalRotation(s_turn);
