@@ -328,7 +328,8 @@ bool SettingsStore::connect(bool starting) {
         m_values = std::move(loaded);
         Log::error("settings store " + m_path + ": " + error + "; kept it as " + aside + " and saving its " +
                    std::to_string(m_values.size()) + " values in a new file");
-        Notices::post("The saved game was damaged (" + error + "); it is kept as " + aside + " and saved anew.");
+        Notices::post("The saved game could not be written as it was (" + error + "): the old file is kept as " + aside +
+                      " and everything it held is saved in a new one.");
     }
     if (m_clearPending) m_values.clear();  // everything was deleted meanwhile; the save clears the file too
     adopt(held);
