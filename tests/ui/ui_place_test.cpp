@@ -90,6 +90,10 @@ TEST_F(UiFixture, AnAnchorFollowsWhateverMovesItsCornerAndOnlyThat) {
         {"the offset changed", [&] { anchor->offset = {-15, 40}; }, {-15, 40}},
         {"the side changed", [&] { anchor->side = UIAnchor::Side::TopRight; }, {-15, 40}},
         {"the screen changed", [&] { Screen::setSize(1080, 1200); }, {-15, 40}},
+        {"the screen turned tall", [&] { Screen::setSize(540, 1600); }, {-15, 40}},
+        {"a banner took the bottom", [&] { Screen::setReservedBottom(150); }, {-15, 40}},
+        {"the banner went away", [&] { Screen::setReservedBottom(0); }, {-15, 40}},
+        {"a banner at the bottom corner", [&] { anchor->side = UIAnchor::Side::BottomLeft; Screen::setReservedBottom(150); }, {-15, 40}},
     };
     for (const Change& c : changes) {
         c.change();
@@ -97,4 +101,5 @@ TEST_F(UiFixture, AnAnchorFollowsWhateverMovesItsCornerAndOnlyThat) {
         const glm::vec2 corner2 = anchor->side == UIAnchor::Side::TopRight ? glm::vec2(h.x, h.y) : glm::vec2(-h.x, -h.y);
         expectAt(c.what, corner2 + c.offset);
     }
+    Screen::setReservedBottom(0);
 }

@@ -111,7 +111,7 @@ void UIAnchor::apply() {
     if (cur.x != local.x || cur.y != local.y) n->setLocalPosition(glm::vec3(local, cur.z));
     m_placed = true;
     m_screenW = Screen::width();
-    m_screenH = Screen::height();
+    m_screenH = Screen::uiHeight();  // the height left to the UI: a banner shown or gone moves the anchors too
     m_placedSide = side;
     m_placedOffset = offset;
     m_placedStamp = Node::latestTransformStamp();
@@ -119,7 +119,7 @@ void UIAnchor::apply() {
 
 void UIAnchor::update() {
     const Node* n = node();
-    if (n && m_placed && m_screenW == Screen::width() && m_screenH == Screen::height() && m_placedSide == side &&
+    if (n && m_placed && m_screenW == Screen::width() && m_screenH == Screen::uiHeight() && m_placedSide == side &&
         m_placedOffset == offset) {
         bool moved = false;
         for (const Node* a = n; a && !moved; a = a->parent()) moved = a->transformStamp() > m_placedStamp;
