@@ -17,7 +17,7 @@
   rasterizer is done plus the logic's median, and the CPU of every thread per frame) and the
   ratios;
 - with --allocs, the wasm heap's allocations in steady race frames: the measuring builds (every
-  malloc, calloc, realloc and aligned allocation counted, bench/web/alloc_counter.cc) are built,
+  malloc, calloc, realloc and aligned allocation counted, bench/common/alloc_counter.cc) are built,
   then the Node program (bench/web/race_allocs.cpp: the race driven as the native race
   benchmark drives it, 6,000 frames) and the page (the driver's race, counted around every
   animation frame and between them, with the call stacks of what allocates) are run.

@@ -77,7 +77,7 @@ function(nitro_web_targets)
   # Measuring builds, made only when asked for (bench/web_figures.py does): every allocation of
   # the wasm heap counted. The page (build-web/allocs/) is the game's own page; the Node program
   # (build-web/node/race-allocs.js) drives a steady race as the native race benchmark does.
-  set(counter "${CMAKE_SOURCE_DIR}/bench/web/alloc_counter.cc")
+  set(counter "${CMAKE_SOURCE_DIR}/bench/common/alloc_counter.cc")
   add_executable(nitro-lanes-allocs EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/src/app/main.cpp "${counter}")
   target_include_directories(nitro-lanes-allocs PRIVATE ${CMAKE_SOURCE_DIR}/bench)
   target_link_libraries(nitro-lanes-allocs PRIVATE nl_app)
