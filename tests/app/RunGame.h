@@ -8,6 +8,10 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <vector>
+
+extern char** environ;
 
 namespace apptest {
 
@@ -25,6 +29,26 @@ inline Result runGame(const std::string& args, const std::string& env = "") {
     const int rc = p ? pclose(p) : -1;
     return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, out};
 }
+
+// The game's command line and environment for posix_spawn: offscreen video and no sound device
+// first, then this process's environment without its own choice of those two.
+struct SpawnCommand {
+    std::vector<std::string> args, env;
+    std::vector<char*> argv, envp;
+
+    explicit SpawnCommand(std::vector<std::string> arguments) : args(std::move(arguments)) {
+        env = {"SDL_VIDEODRIVER=offscreen", "ALSOFT_DRIVERS=null"};
+        for (char** e = environ; *e; ++e)
+            if (std::string_view(*e).rfind("SDL_VIDEODRIVER=", 0) != 0 && std::string_view(*e).rfind("ALSOFT_DRIVERS=", 0) != 0)
+                env.emplace_back(*e);
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        for (auto& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+    }
+    SpawnCommand(const SpawnCommand&) = delete;  // argv and envp point into args and env
+    SpawnCommand& operator=(const SpawnCommand&) = delete;
+};
 
 inline std::string readFile(const std::filesystem::path& p) {
     std::ifstream f(p, std::ios::binary);

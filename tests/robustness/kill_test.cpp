@@ -10,6 +10,7 @@
 // same build, seed and script give the same run, frame for frame; the traces of the killed runs
 // are checked against its trace line by line), with the file read back at the end of each frame.
 #include <gtest/gtest.h>
+#include "app/RunGame.h"
 #include "app/Run.h"
 #include "content/Content.h"
 #include "engine/core/Engine.h"
@@ -48,7 +49,6 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
 
 namespace {
 namespace fs = std::filesystem;
@@ -239,16 +239,7 @@ void runAndKill(KillRun& r, const std::string& scriptFile, const fs::path& seedD
     const std::string seed = std::to_string(kSeed);
     std::vector<std::string> args = {NITRO_BINARY, "--headless", "--seed", seed, "--scene", "MainMenu",
                                      "--script", scriptFile, "--trace", "/dev/fd/3", "--data-dir", data};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> env = {"SDL_VIDEODRIVER=offscreen", "ALSOFT_DRIVERS=null"};
-    for (char** e = environ; *e; ++e)
-        if (std::string_view(*e).rfind("SDL_VIDEODRIVER=", 0) != 0 && std::string_view(*e).rfind("ALSOFT_DRIVERS=", 0) != 0)
-            env.emplace_back(*e);
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
+    apptest::SpawnCommand command(std::move(args));
 
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) {
@@ -262,7 +253,7 @@ void runAndKill(KillRun& r, const std::string& scriptFile, const fs::path& seedD
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
     pid_t pid = -1;
-    const int rc = posix_spawn(&pid, NITRO_BINARY, &actions, nullptr, argv.data(), envp.data());
+    const int rc = posix_spawn(&pid, NITRO_BINARY, &actions, nullptr, command.argv.data(), command.envp.data());
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
     if (rc != 0) {

@@ -4,6 +4,7 @@
 // ordinary again (no spiral of long frames), and the distance over the gap is that of about a
 // second of racing, not of the seconds the process stood still.
 #include <gtest/gtest.h>
+#include "app/RunGame.h"
 #include "app/Replay.h"
 #include "engine/core/FrameClock.h"
 #include <nlohmann/json.hpp>
@@ -20,7 +21,6 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
 
 namespace {
 namespace fs = std::filesystem;
@@ -67,21 +67,12 @@ protected:
         std::vector<std::string> args = {NITRO_BINARY, "--autopilot", "--scene", "Game", "--seed", "5",
                                          "--seconds", std::to_string(kRunSeconds), "--trace", (dir / "trace.jsonl").string(),
                                          "--record", (dir / "run.nlr").string(), "--data-dir", (dir / "data").string()};
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        std::vector<std::string> env = {"SDL_VIDEODRIVER=offscreen", "ALSOFT_DRIVERS=null"};
-        for (char** e = environ; *e; ++e)
-            if (std::string_view(*e).rfind("SDL_VIDEODRIVER=", 0) != 0 && std::string_view(*e).rfind("ALSOFT_DRIVERS=", 0) != 0)
-                env.emplace_back(*e);
-        std::vector<char*> envp;
-        for (auto& e : env) envp.push_back(e.data());
-        envp.push_back(nullptr);
+        apptest::SpawnCommand command(std::move(args));
         posix_spawn_file_actions_t io;
         posix_spawn_file_actions_init(&io);
         posix_spawn_file_actions_addopen(&io, 1, (dir / "out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_adddup2(&io, 1, 2);
-        const int rc = posix_spawn(&pid, NITRO_BINARY, &io, nullptr, argv.data(), envp.data());
+        const int rc = posix_spawn(&pid, NITRO_BINARY, &io, nullptr, command.argv.data(), command.envp.data());
         posix_spawn_file_actions_destroy(&io);
         ASSERT_EQ(rc, 0);
         started = Clock::now();
