@@ -55,6 +55,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_STOP_INSTRUMENTATION
+#endif
 
 extern char** environ;
 
@@ -63,7 +69,7 @@ namespace {
 using namespace engine;
 
 constexpr double kFrame = 1.0 / 30.0;
-constexpr int kMeasuredFrames = 300;  // 10 s of play
+constexpr int kMeasuredFrames = 300;  // 10 s of play, unless the child is told otherwise
 
 struct Size {
     int w, h;
@@ -110,9 +116,10 @@ bool startMenu(MenuRun& run, bool showroom) {
     return true;
 }
 
-// Loads the scene, warms it up undrawn, then draws kMeasuredFrames frames; prints one line:
+// Loads the scene, warms it up undrawn, then draws `frames` frames; prints one line:
 // "render MEDIAN P95 DRAWCALLS CPU_MS ALLOCS LOGIC_US NITRO_SHARE CARS_MEAN THREADS".
-int renderChild(const std::string& scene, int w, int h, const char* png, float renderScale) {
+// Under callgrind (--instr-atstart=no) only the drawing of the measured frames is counted.
+int renderChild(const std::string& scene, int w, int h, const char* png, float renderScale, int frames = kMeasuredFrames) {
     useSourceAssets();
     Log::setQuiet(true);
     if (!Display::open(DisplayOptions{false, w, h, "bench"})) return 3;
@@ -135,17 +142,19 @@ int renderChild(const std::string& scene, int w, int h, const char* png, float r
         return Display::readPixels(pw, ph, px) && Display::writePng(png, pw, ph, px) ? 0 : 1;
     }
     std::vector<double> ms, logicUs;
-    ms.reserve(kMeasuredFrames);
-    logicUs.reserve(kMeasuredFrames);
+    ms.reserve(static_cast<size_t>(frames));
+    logicUs.reserve(static_cast<size_t>(frames));
     uint64_t allocs = 0;
     long drawCalls = 0, nitroFrames = 0, cars = 0;
     const double cpu0 = cpuSeconds();
-    for (int f = 0; f < kMeasuredFrames; ++f) {
+    for (int f = 0; f < frames; ++f) {
         const auto l0 = std::chrono::steady_clock::now();
         Engine::runFrame(kFrame);
         const uint64_t a0 = bench::allocationCount();
         const auto t0 = std::chrono::steady_clock::now();
+        CALLGRIND_START_INSTRUMENTATION;
         Display::renderNow();
+        CALLGRIND_STOP_INSTRUMENTATION;
         const auto t1 = std::chrono::steady_clock::now();
         allocs += bench::allocationCount() - a0;
         ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
@@ -154,7 +163,7 @@ int renderChild(const std::string& scene, int w, int h, const char* png, float r
         nitroFrames += racebench::nitroOn() ? 1 : 0;
         cars += static_cast<long>(game::Car::activeCars.size());
     }
-    const double cpuMs = (cpuSeconds() - cpu0) * 1000.0 / kMeasuredFrames;
+    const double cpuMs = (cpuSeconds() - cpu0) * 1000.0 / frames;
     if (race && !racebench::raceRunning()) return 6;
     std::sort(ms.begin(), ms.end());
     std::sort(logicUs.begin(), logicUs.end());
@@ -164,9 +173,8 @@ int renderChild(const std::string& scene, int w, int h, const char* png, float r
         closedir(d);
     }
     std::printf("render %.3f %.3f %.1f %.3f %.4f %.2f %.3f %.2f %d\n", ms[ms.size() / 2], ms[ms.size() * 95 / 100],
-                static_cast<double>(drawCalls) / kMeasuredFrames, cpuMs,
-                static_cast<double>(allocs) / kMeasuredFrames, logicUs[logicUs.size() / 2],
-                static_cast<double>(nitroFrames) / kMeasuredFrames, static_cast<double>(cars) / kMeasuredFrames,
+                static_cast<double>(drawCalls) / frames, cpuMs, static_cast<double>(allocs) / frames,
+                logicUs[logicUs.size() / 2], static_cast<double>(nitroFrames) / frames, static_cast<double>(cars) / frames,
                 threads);
     std::fflush(stdout);
     std::error_code ec;
@@ -345,10 +353,12 @@ void BM_RaceMemory(benchmark::State& state) {
 
 int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
-        // --render-child SCENE W H [SCALE]: SCALE is the render scale (1, full size, by default).
+        // --render-child SCENE W H [SCALE [FRAMES]]: SCALE is the render scale (1, full size, by
+        // default), FRAMES the frames measured (300 by default).
         if (std::strcmp(argv[i], "--render-child") == 0 && i + 3 < argc)
             return renderChild(argv[i + 1], std::atoi(argv[i + 2]), std::atoi(argv[i + 3]), nullptr,
-                               i + 4 < argc ? static_cast<float>(std::atof(argv[i + 4])) : 1.0f);
+                               i + 4 < argc ? static_cast<float>(std::atof(argv[i + 4])) : 1.0f,
+                               i + 5 < argc ? std::max(1, std::atoi(argv[i + 5])) : kMeasuredFrames);
         if (std::strcmp(argv[i], "--race-memory-child") == 0)
             return raceMemoryChild(i + 1 < argc ? std::max(10, std::atoi(argv[i + 1])) : 60);
         // --scene-png SCENE W H FILE: the measured frame of that scene, to see what is drawn.
