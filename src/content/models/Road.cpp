@@ -311,7 +311,10 @@ void roadScenery(Node* parent, int kind, float length, int variant) {
         case 3: desert(lit, glow, length, rnd); break;
         default: countryside(lit, glow, length, rnd); break;
     }
-    meshChild(parent, "Scenery", lit, Group::Lit);
+    // The merged scenery is the largest geometry of a race and nothing reads it once drawn: its
+    // arrays are left to the GPU.
+    if (engine::Node* scenery = meshChild(parent, "Scenery", lit, Group::Lit))
+        if (auto* r = scenery->getComponent<engine::MeshRenderer>(); r && r->mesh) r->mesh->gpuOnly = true;
     meshChild(parent, "SceneryGlow", glow, Group::Glow);
 }
 
