@@ -3,11 +3,13 @@
 #include "engine/math/Euler.h"
 #include "engine/render/Material.h"
 #include "engine/scene/Node.h"
+#include <algorithm>
 #include <cmath>
 #include <glm/gtc/constants.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <memory>
+#include <vector>
 
 namespace content::models {
 
@@ -167,6 +169,63 @@ engine::MeshPtr Geo::build() {
     mesh->indices = std::move(m_mesh.indices);
     m_mesh = engine::Mesh();
     return mesh;
+}
+
+void splitAlongZ(engine::Mesh& m, float step) {
+    const size_t n = m.positions.size();
+    const size_t triangles = m.indices.size() / 3;
+    m.parts.clear();
+    if (!(step > 0.0f) || triangles == 0) return;
+    for (uint32_t i : m.indices)
+        if (i >= n) return;  // a broken mesh stays as it is
+    float z0 = m.positions.front().z, z1 = z0;
+    for (const glm::vec3& p : m.positions) z0 = std::min(z0, p.z), z1 = std::max(z1, p.z);
+    const int stretches = std::max(1, static_cast<int>(std::ceil((z1 - z0) / step)));
+    // Part 0: the long triangles; then per stretch the left side and the right side.
+    const int partCount = 1 + stretches * 2;
+    std::vector<int> partOf(triangles);
+    std::vector<uint32_t> counts(static_cast<size_t>(partCount), 0);
+    for (size_t t = 0; t < triangles; ++t) {
+        const glm::vec3& a = m.positions[m.indices[t * 3]];
+        const glm::vec3& b = m.positions[m.indices[t * 3 + 1]];
+        const glm::vec3& c = m.positions[m.indices[t * 3 + 2]];
+        const float lo = std::min({a.z, b.z, c.z}), hi = std::max({a.z, b.z, c.z});
+        int part = 0;
+        if (hi - lo <= step) {
+            const float mid = (lo + hi) * 0.5f;
+            const int k = std::clamp(static_cast<int>((mid - z0) / step), 0, stretches - 1);
+            const bool right = a.x + b.x + c.x > 0.0f;
+            part = 1 + k * 2 + (right ? 1 : 0);
+        }
+        partOf[t] = part;
+        ++counts[static_cast<size_t>(part)];
+    }
+    std::vector<uint32_t> first(static_cast<size_t>(partCount), 0);
+    for (int p = 1; p < partCount; ++p) first[static_cast<size_t>(p)] = first[static_cast<size_t>(p - 1)] + counts[static_cast<size_t>(p - 1)];
+    std::vector<uint32_t> sorted(triangles * 3);
+    std::vector<uint32_t> fill = first;
+    std::vector<engine::Bounds> bounds(static_cast<size_t>(partCount));
+    std::vector<bool> any(static_cast<size_t>(partCount), false);
+    for (size_t t = 0; t < triangles; ++t) {
+        const size_t p = static_cast<size_t>(partOf[t]);
+        const uint32_t at = fill[p]++;
+        for (int k = 0; k < 3; ++k) {
+            const uint32_t idx = m.indices[t * 3 + static_cast<size_t>(k)];
+            sorted[static_cast<size_t>(at) * 3 + static_cast<size_t>(k)] = idx;
+            const glm::vec3& v = m.positions[idx];
+            if (!any[p]) bounds[p] = engine::Bounds(v, glm::vec3(0.0f)), any[p] = true;
+            else bounds[p].encapsulate(v);
+        }
+    }
+    m.indices = std::move(sorted);
+    for (size_t p = 0; p < static_cast<size_t>(partCount); ++p) {
+        if (counts[p] == 0) continue;
+        engine::Mesh::Part part;
+        part.firstIndex = first[p] * 3;
+        part.indexCount = counts[p] * 3;
+        part.bounds = bounds[p];
+        m.parts.push_back(part);
+    }
 }
 
 const char* shaderName(Group g) {

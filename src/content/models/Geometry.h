@@ -56,6 +56,13 @@ private:
     engine::Mesh m_mesh;
 };
 
+// Orders a mesh's triangles into parts along z (Mesh::parts), so the renderer draws only the
+// stretches in view of a long merged mesh: triangles no longer than `step` go with the part of
+// their stretch of that length and their side (x below or above 0), longer ones into a first
+// part of their own. The vertices and each triangle stay as they were; only the order of the
+// triangles changes (kept within a part).
+void splitAlongZ(engine::Mesh& mesh, float step);
+
 // The material groups a model is drawn with.
 enum class Group : uint8_t {
     Lit,    // "Mobile/Diffuse": bodies, ground, scenery
