@@ -9,7 +9,6 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <memory>
-#include <vector>
 
 namespace content::models {
 
@@ -178,54 +177,34 @@ void splitAlongZ(engine::Mesh& m, float step) {
     if (!(step > 0.0f) || triangles == 0) return;
     for (uint32_t i : m.indices)
         if (i >= n) return;  // a broken mesh stays as it is
-    float z0 = m.positions.front().z, z1 = z0;
-    for (const glm::vec3& p : m.positions) z0 = std::min(z0, p.z), z1 = std::max(z1, p.z);
-    const int stretches = std::max(1, static_cast<int>(std::ceil((z1 - z0) / step)));
-    // Part 0: the long triangles; then per stretch the left side and the right side.
-    const int partCount = 1 + stretches * 2;
-    std::vector<int> partOf(triangles);
-    std::vector<uint32_t> counts(static_cast<size_t>(partCount), 0);
+    float z0 = m.positions.front().z;
+    for (const glm::vec3& p : m.positions) z0 = std::min(z0, p.z);
+    // Each triangle's stretch and side; a part is a run of triangles in a row with the same.
+    int runKey = -1;
     for (size_t t = 0; t < triangles; ++t) {
         const glm::vec3& a = m.positions[m.indices[t * 3]];
         const glm::vec3& b = m.positions[m.indices[t * 3 + 1]];
         const glm::vec3& c = m.positions[m.indices[t * 3 + 2]];
         const float lo = std::min({a.z, b.z, c.z}), hi = std::max({a.z, b.z, c.z});
-        int part = 0;
+        int key = 0;  // longer than a stretch
         if (hi - lo <= step) {
-            const float mid = (lo + hi) * 0.5f;
-            const int k = std::clamp(static_cast<int>((mid - z0) / step), 0, stretches - 1);
-            const bool right = a.x + b.x + c.x > 0.0f;
-            part = 1 + k * 2 + (right ? 1 : 0);
+            const int k = static_cast<int>(((lo + hi) * 0.5f - z0) / step);
+            key = 1 + k * 2 + (a.x + b.x + c.x > 0.0f ? 1 : 0);
         }
-        partOf[t] = part;
-        ++counts[static_cast<size_t>(part)];
-    }
-    std::vector<uint32_t> first(static_cast<size_t>(partCount), 0);
-    for (int p = 1; p < partCount; ++p) first[static_cast<size_t>(p)] = first[static_cast<size_t>(p - 1)] + counts[static_cast<size_t>(p - 1)];
-    std::vector<uint32_t> sorted(triangles * 3);
-    std::vector<uint32_t> fill = first;
-    std::vector<engine::Bounds> bounds(static_cast<size_t>(partCount));
-    std::vector<bool> any(static_cast<size_t>(partCount), false);
-    for (size_t t = 0; t < triangles; ++t) {
-        const size_t p = static_cast<size_t>(partOf[t]);
-        const uint32_t at = fill[p]++;
-        for (int k = 0; k < 3; ++k) {
-            const uint32_t idx = m.indices[t * 3 + static_cast<size_t>(k)];
-            sorted[static_cast<size_t>(at) * 3 + static_cast<size_t>(k)] = idx;
-            const glm::vec3& v = m.positions[idx];
-            if (!any[p]) bounds[p] = engine::Bounds(v, glm::vec3(0.0f)), any[p] = true;
-            else bounds[p].encapsulate(v);
+        if (key != runKey || m.parts.empty()) {
+            engine::Mesh::Part part;
+            part.firstIndex = static_cast<uint32_t>(t * 3);
+            part.bounds = engine::Bounds(a, glm::vec3(0.0f));
+            m.parts.push_back(part);
+            runKey = key;
         }
+        engine::Mesh::Part& part = m.parts.back();
+        part.indexCount += 3;
+        part.bounds.encapsulate(a);
+        part.bounds.encapsulate(b);
+        part.bounds.encapsulate(c);
     }
-    m.indices = std::move(sorted);
-    for (size_t p = 0; p < static_cast<size_t>(partCount); ++p) {
-        if (counts[p] == 0) continue;
-        engine::Mesh::Part part;
-        part.firstIndex = first[p] * 3;
-        part.indexCount = counts[p] * 3;
-        part.bounds = bounds[p];
-        m.parts.push_back(part);
-    }
+    for (engine::Mesh::Part& part : m.parts) part.bounds.extents += glm::vec3(0.01f);  // rounding never trims a corner
 }
 
 const char* shaderName(Group g) {

@@ -56,11 +56,11 @@ private:
     engine::Mesh m_mesh;
 };
 
-// Orders a mesh's triangles into parts along z (Mesh::parts), so the renderer draws only the
-// stretches in view of a long merged mesh: triangles no longer than `step` go with the part of
-// their stretch of that length and their side (x below or above 0), longer ones into a first
-// part of their own. The vertices and each triangle stay as they were; only the order of the
-// triangles changes (kept within a part).
+// Divides a mesh into parts along z (Mesh::parts), so the renderer draws only the stretches in
+// view of a long merged mesh: a part is a run of triangles in a row that lie in one stretch of
+// `step` along z and on one side (x below or above 0), or that are all longer than a stretch.
+// The triangles and their order stay as they were (so where two meet at one depth, the same
+// one is drawn over the other).
 void splitAlongZ(engine::Mesh& mesh, float step);
 
 // The material groups a model is drawn with.
