@@ -83,14 +83,15 @@ void Canvas2D::paint() {
     s_clips.clear();  // an unbalanced push does not leak into the next frame
 }
 
-void Canvas2D::useTexture(const TexturePtr& t) {
+void Canvas2D::useTexture(const TexturePtr& t, bool plain) {
     const bool clipped = !s_clips.empty();
     const Rect2D clip = clipped ? s_clips.back() : Rect2D{};
     if (!s_batches.empty()) {
         Batch& b = s_batches.back();
-        if (b.texture == t && sameClip(b, clipped, clip)) return;
+        if (b.texture == t && b.plain == plain && sameClip(b, clipped, clip)) return;
         if (b.vertexCount == 0) {  // an empty run is reused
             b.texture = t;
+            b.plain = plain;
             b.clipped = clipped;
             b.clip = clip;
             return;
@@ -98,6 +99,7 @@ void Canvas2D::useTexture(const TexturePtr& t) {
     }
     Batch b;
     b.texture = t;
+    b.plain = plain;
     b.firstVertex = s_vertices.size();
     b.clipped = clipped;
     b.clip = clip;
@@ -121,7 +123,7 @@ void Canvas2D::pushQuad(const glm::vec2& a, const glm::vec2& b, const glm::vec2&
 void Canvas2D::drawRect(const Rect2D& r, const glm::vec4& color) {
     beginCommand();
     if (r.w <= 0 || r.h <= 0 || color.a <= 0) return;
-    useTexture(nullptr);
+    useTexture(nullptr, true);
     const glm::vec2 w = whiteUv();
     pushQuad({r.x, r.y}, {r.x + r.w, r.y}, {r.x + r.w, r.y + r.h}, {r.x, r.y + r.h}, w, w, w, w, color);
 }
@@ -135,7 +137,7 @@ void Canvas2D::drawRoundedRect(const Rect2D& r, float radius, const glm::vec4& c
         drawRect(r, color);
         return;
     }
-    useTexture(nullptr);
+    useTexture(nullptr, true);
     const glm::vec2 w = whiteUv();
     const glm::vec2 centre(r.x + r.w * 0.5f, r.y + r.h * 0.5f);
     // A convex outline: four quarter circles, clockwise from the top-right corner.
@@ -169,7 +171,7 @@ void Canvas2D::drawRoundedFrame(const Rect2D& r, float radius, float width, cons
     width = std::min(width, std::min(r.w, r.h) * 0.5f);
     radius = std::clamp(radius, 0.0f, std::min(r.w, r.h) * 0.5f);
     const float inner = std::max(radius - width, 0.0f);
-    useTexture(nullptr);
+    useTexture(nullptr, true);
     const glm::vec2 w = whiteUv();
     // The inner outline is the outer one shrunk by the width (its corners' radius by as much),
     // so the band keeps its width round the corners; quads join matching points of the two.
@@ -213,7 +215,7 @@ void Canvas2D::drawImage(const Rect2D& r, const TexturePtr& texture, const glm::
     if (r.w <= 0 || r.h <= 0 || color.a <= 0) return;
     const float amount = std::clamp(fill.amount, 0.0f, 1.0f);
     if (fill.method != Fill::Method::None && amount <= 0.0f) return;
-    useTexture(texture);
+    useTexture(texture, !texture);  // no image: a solid tinted shape
     const glm::vec2 white = whiteUv();
     // Maps a point of r to its texture coordinate.
     auto uvAt = [&](const glm::vec2& p) {
