@@ -50,4 +50,50 @@ TEST_F(Canvas2DDrawn, SolidShapesDrawTheSameBytesAsAWhiteImageTintedByTheirColou
     for (int k = 0; k < 3; ++k) EXPECT_NEAR(p[k], want[k], 1.5f) << "channel " << k;
 }
 
+// A rounded rectangle at half alpha over black: every pixel is black or covered exactly once
+// (twice would be brighter), and covered where its centre lies inside the round-cornered
+// outline, black where outside (allowing the arcs' chords and the pixel rule a band of 0.75
+// pixels at the edge). Odd positions, a pill, a circle, a radius barely round and a large panel.
+TEST_F(Canvas2DDrawn, ARoundedRectangleCoversEveryPixelInsideItsOutlineOnce) {
+    struct Case {
+        Rect2D r;
+        float radius;
+    };
+    const Case cases[] = {{{20.3f, 30.7f, 200.5f, 120.25f}, 30},
+                          {{240.5f, 60.2f, 280, 61}, 40},        // a pill: the radius clamped to half the height
+                          {{300.25f, 300.75f, 151, 151}, 100},   // a circle
+                          {{30, 330, 100, 50}, 0.6f},            // corners barely round
+                          {{12.5f, 520.5f, 516, 300}, 24}};
+    Canvas2D::addPainter([&] {
+        Canvas2D::drawRect({0, 0, 540, 960}, glm::vec4(0, 0, 0, 1));
+        for (const Case& c : cases) Canvas2D::drawRoundedRect(c.r, c.radius, glm::vec4(1, 1, 1, 0.5f));
+    });
+    const Image img = rendertest::draw();
+    const unsigned char once = pixel(img, 100, 90)[0];  // inside the first
+    EXPECT_NEAR(once, 127.5f, 1.0f);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "rectangle at " << c.r.x << "," << c.r.y << " radius " << c.radius);
+        const float rad = std::min(c.radius, std::min(c.r.w, c.r.h) * 0.5f);
+        const glm::vec2 centre(c.r.x + c.r.w * 0.5f, c.r.y + c.r.h * 0.5f), half(c.r.w * 0.5f - rad, c.r.h * 0.5f - rad);
+        int wrongValue = 0, missed = 0, spilled = 0, covered = 0;
+        for (int y = static_cast<int>(c.r.y) - 2; y < static_cast<int>(c.r.y + c.r.h) + 2; ++y)
+            for (int x = static_cast<int>(c.r.x) - 2; x < static_cast<int>(c.r.x + c.r.w) + 2; ++x) {
+                const unsigned char v = pixel(img, x, y)[0];
+                wrongValue += v != 0 && v != once;
+                // Distance of the pixel's centre outside the outline (negative inside).
+                const glm::vec2 q = glm::abs(glm::vec2(x + 0.5f, y + 0.5f) - centre) - half;
+                const float d = glm::length(glm::max(q, 0.0f)) + std::min(std::max(q.x, q.y), 0.0f) - rad;
+                missed += d < -0.75f && v != once;
+                spilled += d > 0.75f && v != 0;
+                covered += v == once;
+            }
+        EXPECT_EQ(wrongValue, 0) << "a pixel covered twice";
+        EXPECT_EQ(missed, 0);
+        EXPECT_EQ(spilled, 0) << "the corners are round";
+        // The outline's area: each quarter circle is six chords.
+        const float area = c.r.w * c.r.h - (4.0f - 12.0f * std::sin(3.14159265f / 12.0f)) * rad * rad;
+        EXPECT_NEAR(static_cast<float>(covered), area, 0.01f * area + 2.0f);
+    }
+}
+
 }  // namespace
