@@ -174,11 +174,6 @@ uint32_t link(bool gles, const char* vs, const char* fs, const char* defines = "
     return p;
 }
 
-uint32_t packColor(const glm::vec4& c) {
-    auto b = [](float v) { return static_cast<uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
-    return b(c.r) | (b(c.g) << 8) | (b(c.b) << 16) | (b(c.a) << 24);
-}
-
 void releaseGpu(uint32_t vao, uint32_t vbo, uint32_t ibo, uint32_t tex) {
     if (vao) glDeleteVertexArrays(1, &vao);
     if (vbo) glDeleteBuffers(1, &vbo);
@@ -240,6 +235,17 @@ struct Frustum {
 };
 
 }  // namespace
+
+uint32_t Renderer::packColor(const glm::vec4& c) {
+    // Each channel clamped to 0..1 (NaN to 0) and rounded to the nearest of 0..255, halves up:
+    // what lround gives, without its call. In double, v * 255 + 0.5 is exact for every float v
+    // of 0..1, so the truncation is the floor of it.
+    auto b = [](float v) {
+        const float k = v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
+        return static_cast<uint32_t>(static_cast<double>(k * 255.0f) + 0.5);
+    };
+    return b(c.r) | (b(c.g) << 8) | (b(c.b) << 16) | (b(c.a) << 24);
+}
 
 bool Renderer::init(bool gles) {
     m_gles = gles;

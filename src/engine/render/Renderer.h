@@ -33,6 +33,8 @@ public:
         float u, v;
     };
     enum class Blend : uint8_t { Opaque, Alpha, Additive };
+    // A colour as the vertices carry it: RGBA8, each channel clamped and rounded to nearest.
+    static uint32_t packColor(const glm::vec4& c);
 
 private:
     struct Item {
