@@ -3,6 +3,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/physics/Physics.h"
+#include "engine/physics/PhysicsSystem.h"
 #include "engine/scene/Node.h"
 #include <glm/gtc/quaternion.hpp>
 #include <algorithm>
@@ -61,6 +62,24 @@ TEST_F(PhysicsTest, BodyFallsFreelyThenRestsOnAStaticBox) {
     // Its bounds follow the body.
     auto* c = rb->node()->getComponent<BoxCollider>();
     EXPECT_NEAR(c->bounds().min().y, 0.0f, 0.03f);
+}
+
+// Bullet keeps a fixed pool of contact manifolds; a crowd of touching pairs larger than the
+// pool takes the rest from the free lists and every one of them still holds its body up.
+TEST_F(PhysicsTest, MoreRestingContactsThanThePoolHoldsStillHoldEveryBodyUp) {
+    ground();
+    const int side = 17;  // 289 crates, each touching the floor: more pairs than the pool
+    static_assert(17 * 17 > engine::physics_internal::PhysicsSystem::CONTACT_POOL);
+    std::vector<Rigidbody*> crates;
+    for (int i = 0; i < side * side; ++i)
+        crates.push_back(body("Crate" + std::to_string(i), {(i % side) * 3.0f - 24.0f, 1.0f, (i / side) * 3.0f - 24.0f}));
+    frames(60);
+    int resting = 0;
+    for (Rigidbody* rb : crates) {
+        const glm::vec3 p = rb->node()->position();
+        resting += std::abs(p.y - 0.5f) < 0.03f && glm::length(rb->velocity()) < 0.05f ? 1 : 0;
+    }
+    EXPECT_EQ(resting, side * side);
 }
 
 TEST_F(PhysicsTest, DragScalesVelocityOncePerStep) {

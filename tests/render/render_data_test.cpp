@@ -7,9 +7,14 @@
 #include "engine/platform/Screen.h"
 #include "engine/render/Display.h"
 #include "engine/render/Components.h"
+#include "engine/render/Renderer.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/World.h"
 #include <glm/gtc/quaternion.hpp>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
 
 using namespace engine;
 
@@ -151,6 +156,30 @@ TEST_F(RenderData, MeshesKeepNoGrowthSlackOnceBuiltOrDrawn) {
     EXPECT_EQ(mesh->positions[2], glm::vec3(1, 1, 0));
     EXPECT_EQ(mesh->colors[1], glm::vec4(0.5f));
     EXPECT_EQ(mesh->indices, (std::vector<uint32_t>{0, 1, 2}));
+}
+
+TEST_F(RenderData, VertexColoursRoundToTheNearestByteAndClamp) {
+    // Every channel rounds as lround does, halves up, right at each step between two bytes and a
+    // float either side of it; out-of-range and NaN channels clamp. Each channel has its own byte.
+    std::vector<float> values = {0.0f, 1.0f, -0.25f, 1.5f, std::numeric_limits<float>::quiet_NaN(),
+                                 std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()};
+    for (int k = 0; k < 256; ++k) {
+        const float step = (static_cast<float>(k) + 0.5f) / 255.0f;
+        for (float v : {step, std::nextafter(step, 0.0f), std::nextafter(step, 2.0f), static_cast<float>(k) / 255.0f})
+            values.push_back(v);
+    }
+    const auto expected = [](float v) {
+        const float c = std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f);
+        return static_cast<uint32_t>(std::lround(c * 255.0f));
+    };
+    for (size_t i = 0; i < values.size(); ++i) {
+        const float v = values[i], other = values[(i * 7 + 3) % values.size()];
+        const uint32_t packed = gl::Renderer::packColor(glm::vec4(v, other, 0.25f, v));
+        ASSERT_EQ(packed & 0xFFu, expected(v)) << "red " << v;
+        ASSERT_EQ((packed >> 8) & 0xFFu, expected(other)) << "green " << other;
+        ASSERT_EQ((packed >> 16) & 0xFFu, 64u) << "blue";
+        ASSERT_EQ(packed >> 24, expected(v)) << "alpha " << v;
+    }
 }
 
 Node* cameraNode(const glm::vec3& pos, const glm::quat& rot = glm::quat(1, 0, 0, 0)) {

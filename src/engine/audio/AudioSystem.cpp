@@ -62,7 +62,14 @@ bool AudioSystem::openDevice() {
         Log::info("Audio: no output device could be opened; sounds play silently");
         return false;
     }
-    ALCcontext* context = alcCreateContext(device, nullptr);
+#if defined(ALC_MAX_AUXILIARY_SENDS) && !defined(__EMSCRIPTEN__)
+    // No effect sends: the game uses no reverb or other effects, and OpenAL Soft gives each of
+    // its 256 voices room for every send (about 0.8 MB for the default two).
+    const ALCint attributes[] = {ALC_MAX_AUXILIARY_SENDS, 0, 0};
+#else
+    const ALCint* attributes = nullptr;
+#endif
+    ALCcontext* context = alcCreateContext(device, attributes);
     if (!context || !alcMakeContextCurrent(context)) {
         if (context) alcDestroyContext(context);
         alcCloseDevice(device);

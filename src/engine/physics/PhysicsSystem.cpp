@@ -160,7 +160,14 @@ PhysicsSystem& PhysicsSystem::install() {
 
 PhysicsSystem::PhysicsSystem() {
     installBulletMemory();  // before Bullet allocates anything
-    m_config = std::make_unique<btDefaultCollisionConfiguration>();
+    // Bullet's own pools of contact manifolds and collision algorithms hold 4,096 of each by
+    // default, every one written when the pool is made (4 MB resident for the whole run). The
+    // game has a few touching pairs at a time; past the pool Bullet takes its memory from the
+    // free lists like any other block, so a crowd of contacts still works.
+    btDefaultCollisionConstructionInfo pools;
+    pools.m_defaultMaxPersistentManifoldPoolSize = CONTACT_POOL;
+    pools.m_defaultMaxCollisionAlgorithmPoolSize = CONTACT_POOL;
+    m_config = std::make_unique<btDefaultCollisionConfiguration>(pools);
     m_dispatcher = std::make_unique<btCollisionDispatcher>(m_config.get());
     m_broadphase = std::make_unique<btDbvtBroadphase>();
     m_solver = std::make_unique<btSequentialImpulseConstraintSolver>();

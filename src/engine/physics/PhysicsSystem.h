@@ -110,6 +110,10 @@ struct TriggerPair {
 
 class PhysicsSystem final : public EngineSystem {
 public:
+    // Contact manifolds (and collision algorithms) Bullet keeps in its own pools; more at once
+    // come from the free lists.
+    static constexpr int CONTACT_POOL = 256;
+
     static PhysicsSystem* instance();
     static PhysicsSystem& install();
 

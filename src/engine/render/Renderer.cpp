@@ -79,26 +79,36 @@ void main() { fragColor = vColor; }  // fogged per vertex
 // its triangles has one colour (Canvas2D draws no gradients), so the colour is not
 // interpolated; its positions are pixels at w = 1, so texture coordinates need no perspective
 // divide (GLSL ES has no noperspective: there they interpolate as usual, to the same values).
+// Built twice: with the texture, and without one for the runs of solid shapes (their texel is
+// the atlas's white corner, exactly 1: the same bytes for less work per pixel).
 const char* k2dVS = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 2) in vec4 aColor;
-layout(location = 3) in vec2 aUv;
 uniform mat4 uViewProj;
 flat out vec4 vColor;
+#ifdef TEXTURED
+layout(location = 3) in vec2 aUv;
 UV_INTERPOLATION out vec2 vUv;
+#endif
 void main() {
     gl_Position = uViewProj * vec4(aPos, 1.0);
     vColor = aColor;
+#ifdef TEXTURED
     vUv = aUv;
+#endif
 }
 )";
 
 const char* k2dFS = R"(
 flat in vec4 vColor;
+out vec4 fragColor;
+#ifdef TEXTURED
 UV_INTERPOLATION in vec2 vUv;
 uniform sampler2D uTex;
-out vec4 fragColor;
 void main() { fragColor = texture(uTex, vUv) * vColor; }
+#else
+void main() { fragColor = vColor; }
+#endif
 )";
 
 // The sky: a strip over the whole screen, coloured per vertex by the elevation of the view ray.
@@ -173,11 +183,6 @@ uint32_t link(bool gles, const char* vs, const char* fs, const char* defines = "
     return p;
 }
 
-uint32_t packColor(const glm::vec4& c) {
-    auto b = [](float v) { return static_cast<uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
-    return b(c.r) | (b(c.g) << 8) | (b(c.b) << 16) | (b(c.a) << 24);
-}
-
 void releaseGpu(uint32_t vao, uint32_t vbo, uint32_t ibo, uint32_t tex) {
     if (vao) glDeleteVertexArrays(1, &vao);
     if (vbo) glDeleteBuffers(1, &vbo);
@@ -240,13 +245,26 @@ struct Frustum {
 
 }  // namespace
 
+uint32_t Renderer::packColor(const glm::vec4& c) {
+    // Each channel clamped to 0..1 (NaN to 0) and rounded to the nearest of 0..255, halves up:
+    // what lround gives, without its call. In double, v * 255 + 0.5 is exact for every float v
+    // of 0..1, so the truncation is the floor of it.
+    auto b = [](float v) {
+        const float k = v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
+        return static_cast<uint32_t>(static_cast<double>(k * 255.0f) + 0.5);
+    };
+    return b(c.r) | (b(c.g) << 8) | (b(c.b) << 16) | (b(c.a) << 24);
+}
+
 bool Renderer::init(bool gles) {
     m_gles = gles;
     m_mesh[0].id = link(gles, kMeshVS, kMeshFS, "#define TEXTURED 1\n");
     m_mesh[1].id = link(gles, kMeshVS, kMeshFS);
     m_skyProgram = link(gles, kSkyVS, kSkyFS);
-    m_2dProgram = link(gles, k2dVS, k2dFS, gles ? "#define UV_INTERPOLATION smooth\n" : "#define UV_INTERPOLATION noperspective\n");
-    if (!m_mesh[0].id || !m_mesh[1].id || !m_skyProgram || !m_2dProgram) {
+    const std::string uvInterpolation = gles ? "#define UV_INTERPOLATION smooth\n" : "#define UV_INTERPOLATION noperspective\n";
+    m_2d[0].id = link(gles, k2dVS, k2dFS, (uvInterpolation + "#define TEXTURED 1\n").c_str());
+    m_2d[1].id = link(gles, k2dVS, k2dFS, uvInterpolation.c_str());
+    if (!m_mesh[0].id || !m_mesh[1].id || !m_skyProgram || !m_2d[0].id || !m_2d[1].id) {
         shutdown();
         return false;
     }
@@ -270,8 +288,10 @@ bool Renderer::init(bool gles) {
     s_camPos = glGetUniformLocation(m_skyProgram, "uCamPos");
     s_top = glGetUniformLocation(m_skyProgram, "uTop");
     s_horizon = glGetUniformLocation(m_skyProgram, "uHorizon");
-    m_2dViewProj = glGetUniformLocation(m_2dProgram, "uViewProj");
-    m_2dTex = glGetUniformLocation(m_2dProgram, "uTex");
+    for (Program2D& p : m_2d) {
+        p.viewProj = glGetUniformLocation(p.id, "uViewProj");
+        p.tex = glGetUniformLocation(p.id, "uTex");
+    }
 
     glGenVertexArrays(1, &m_streamVao);
     glGenBuffers(1, &m_streamVbo);
@@ -324,7 +344,10 @@ void Renderer::shutdown() {
         p = MeshProgram();
     }
     if (m_skyProgram) glDeleteProgram(m_skyProgram);
-    if (m_2dProgram) glDeleteProgram(m_2dProgram);
+    for (Program2D& p : m_2d) {
+        if (p.id) glDeleteProgram(p.id);
+        p = Program2D();
+    }
     if (m_streamVao) glDeleteVertexArrays(1, &m_streamVao);
     if (m_emptyVao) glDeleteVertexArrays(1, &m_emptyVao);
     if (m_streamVbo) glDeleteBuffers(1, &m_streamVbo);
@@ -332,7 +355,7 @@ void Renderer::shutdown() {
     if (m_whiteTexture) glDeleteTextures(1, &m_whiteTexture);
     if (m_dotTexture) glDeleteTextures(1, &m_dotTexture);
     releaseTarget();
-    m_skyProgram = m_2dProgram = m_streamVao = m_emptyVao = m_streamVbo = m_streamIbo = m_whiteTexture = m_dotTexture = 0;
+    m_skyProgram = m_streamVao = m_emptyVao = m_streamVbo = m_streamIbo = m_whiteTexture = m_dotTexture = 0;
     // Ids held by meshes and textures now belong to a dead context; the next context's
     // generation tells the renderer to upload them again.
     gpu::newContextGeneration();
@@ -786,7 +809,7 @@ void Renderer::build2D(int width, int height) {
         c.cull = false;
         c.fog = false;
         c.lit = false;
-        c.texture = textureId(b.texture ? b.texture.get() : Fonts::atlas().get());
+        c.texture = b.plain ? 0 : textureId(b.texture ? b.texture.get() : Fonts::atlas().get());  // 0: no texel
         c.first = base + static_cast<uint32_t>(first);
         c.count = static_cast<uint32_t>(b.firstVertex + b.vertexCount - first);
         if (first == cover && !b.clipped) {
@@ -842,8 +865,8 @@ void Renderer::execute(int width, int height) {
     }
     const glm::vec3 fogColor = RenderSettings::fogColor;
     int cameraOf[2] = {-2, -2};  // the camera each mesh program was last set up for
-    int currentProgram = -1;     // 0, 1 the mesh programs, 2 the sky, 3 the 2-D pass
-    int camera2d = -2;           // the camera the 2-D program was last set up for
+    int currentProgram = -1;     // 0, 1 the mesh programs, 2 the sky, 3, 4 the 2-D programs
+    int camera2d[2] = {-2, -2};  // the camera each 2-D program was last set up for
     Blend currentBlend = Blend::Opaque;
     bool blendOn = false;
     bool colorOn = true;
@@ -896,14 +919,15 @@ void Renderer::execute(int width, int height) {
             continue;
         }
         if (c.kind == Command::Kind::StreamArrays) {  // the 2-D pass: no depth, no culling
-            if (currentProgram != 3) {
-                glUseProgram(m_2dProgram);
-                currentProgram = 3;
+            const int k = c.texture ? 0 : 1;  // a run of solid shapes samples no texture
+            if (currentProgram != 3 + k) {
+                glUseProgram(m_2d[k].id);
+                currentProgram = 3 + k;
             }
-            if (c.camera != camera2d) {
-                camera2d = c.camera;
-                glUniform1i(m_2dTex, 0);
-                glUniformMatrix4fv(m_2dViewProj, 1, GL_FALSE, glm::value_ptr(cd->viewProj));
+            if (c.camera != camera2d[k]) {
+                camera2d[k] = c.camera;
+                if (c.texture) glUniform1i(m_2d[k].tex, 0);
+                glUniformMatrix4fv(m_2d[k].viewProj, 1, GL_FALSE, glm::value_ptr(cd->viewProj));
             }
             if (c.blend == Blend::Opaque) {
                 if (blendOn) glDisable(GL_BLEND);
@@ -927,7 +951,7 @@ void Renderer::execute(int width, int height) {
             } else {
                 glDisable(GL_SCISSOR_TEST);
             }
-            glBindTexture(GL_TEXTURE_2D, c.texture ? c.texture : m_whiteTexture);
+            if (c.texture) glBindTexture(GL_TEXTURE_2D, c.texture);
             glBindVertexArray(m_streamVao);
             glDrawArrays(GL_TRIANGLES, static_cast<GLint>(c.first), static_cast<GLsizei>(c.count));
             ++m_drawCalls;
