@@ -31,6 +31,9 @@ uniform vec3 uLightColor;
 uniform vec3 uAmbient;
 uniform vec3 uCamPos;
 uniform vec3 uFog;
+#ifndef TEXTURED
+uniform vec3 uFogColor;
+#endif
 out vec4 vColor;
 out vec2 vUv;
 out float vFog;
@@ -46,24 +49,30 @@ void main() {
     vUv = aUv + uUvOffset;
     float d = distance(wp.xyz, uCamPos);
     vFog = uFog.z * clamp((d - uFog.x) / max(uFog.y - uFog.x, 0.0001), 0.0, 1.0);
+#ifndef TEXTURED
+    // Untextured, the fog is mixed into the vertex colour: a face's colour is the same at its
+    // corners, so mixing before or after the interpolation gives the same pixels, and the
+    // rasterizer's per-pixel work is the colour alone.
+    vColor.rgb = mix(vColor.rgb, uFogColor, vFog);
+#endif
 }
 )";
 
 const char* kMeshFS = R"(
 in vec4 vColor;
+out vec4 fragColor;
+#ifdef TEXTURED
 in vec2 vUv;
 in float vFog;
 uniform sampler2D uTex;
 uniform vec3 uFogColor;
-out vec4 fragColor;
 void main() {
-#ifdef TEXTURED
     vec4 c = texture(uTex, vUv) * vColor;
-#else
-    vec4 c = vColor;
-#endif
     fragColor = vec4(mix(c.rgb, uFogColor, vFog), c.a);
 }
+#else
+void main() { fragColor = vColor; }  // fogged per vertex
+#endif
 )";
 
 // The 2-D pass: the vertex colour times the texel, nothing else (no light, no fog). Each of
