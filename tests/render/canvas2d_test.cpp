@@ -151,6 +151,46 @@ TEST_F(Canvas2DTest, RunsSplitByTextureAndClip) {
     EXPECT_EQ(Canvas2D::batches().size(), 4u);
 }
 
+// Solid shapes run apart from text and images, and every vertex of their runs samples only
+// white texels of the atlas (all four that linear filtering reads): the renderer may draw them
+// without the texture and get the same colour.
+TEST_F(Canvas2DTest, SolidShapesRunApartAndSampleOnlyWhiteTexels) {
+    auto tex = Texture::fromPixels(1, 1, {255, 0, 0, 255});
+    Canvas2D::drawRect({0, 0, 10, 10}, glm::vec4(1, 0, 0, 0.5f));
+    Canvas2D::drawRoundedRect({0, 20, 100, 40}, 12, glm::vec4(0, 1, 0, 1));
+    Canvas2D::drawRoundedFrame({0, 20, 100, 40}, 12, 3, glm::vec4(1));
+    Canvas2D::drawImage({0, 70, 30, 30}, nullptr, glm::vec4(0.2f, 0.4f, 0.6f, 0.8f));  // no image: a tinted rectangle
+    Canvas2D::drawText({0, 100}, "Go", TextStyle());
+    Canvas2D::drawImage({0, 150, 30, 30}, tex);
+    Canvas2D::drawRect({0, 200, 10, 10}, glm::vec4(1));
+    const bool text = Fonts::available();
+    struct Run {
+        bool plain;
+        bool atlas;
+    };
+    std::vector<Run> expected = {{true, true}, {false, true}, {false, false}, {true, true}};
+    if (!text) expected.erase(expected.begin() + 1);
+    const auto& b = Canvas2D::batches();
+    ASSERT_EQ(b.size(), expected.size());
+    const TexturePtr& atlas = Fonts::atlas();
+    const int n = atlas->width;
+    for (size_t i = 0; i < b.size(); ++i) {
+        SCOPED_TRACE(::testing::Message() << "run " << i);
+        EXPECT_EQ(b[i].plain, expected[i].plain);
+        EXPECT_EQ(b[i].texture == nullptr, expected[i].atlas);
+        if (!b[i].plain) continue;
+        for (size_t v = b[i].firstVertex; v < b[i].firstVertex + b[i].vertexCount; ++v) {
+            const glm::vec2 t = Canvas2D::vertices()[v].uv * static_cast<float>(n) - 0.5f;
+            const int x0 = static_cast<int>(std::floor(t.x)), y0 = static_cast<int>(std::floor(t.y));
+            for (int y = y0; y <= y0 + 1; ++y)
+                for (int x = x0; x <= x0 + 1; ++x) {
+                    ASSERT_TRUE(x >= 0 && y >= 0 && x < n && y < n) << "vertex " << v;
+                    EXPECT_EQ(atlas->pixels[static_cast<size_t>(y) * n + x], 255) << "vertex " << v << " texel " << x << "," << y;
+                }
+        }
+    }
+}
+
 TEST_F(Canvas2DTest, PaintersRunInOrderAndTheQueueStartsEmptyEachFrame) {
     std::vector<int> order;
     const int late = Canvas2D::addPainter([&] { order.push_back(2); }, 10);

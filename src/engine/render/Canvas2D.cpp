@@ -83,14 +83,15 @@ void Canvas2D::paint() {
     s_clips.clear();  // an unbalanced push does not leak into the next frame
 }
 
-void Canvas2D::useTexture(const TexturePtr& t) {
+void Canvas2D::useTexture(const TexturePtr& t, bool plain) {
     const bool clipped = !s_clips.empty();
     const Rect2D clip = clipped ? s_clips.back() : Rect2D{};
     if (!s_batches.empty()) {
         Batch& b = s_batches.back();
-        if (b.texture == t && sameClip(b, clipped, clip)) return;
+        if (b.texture == t && b.plain == plain && sameClip(b, clipped, clip)) return;
         if (b.vertexCount == 0) {  // an empty run is reused
             b.texture = t;
+            b.plain = plain;
             b.clipped = clipped;
             b.clip = clip;
             return;
@@ -98,6 +99,7 @@ void Canvas2D::useTexture(const TexturePtr& t) {
     }
     Batch b;
     b.texture = t;
+    b.plain = plain;
     b.firstVertex = s_vertices.size();
     b.clipped = clipped;
     b.clip = clip;
@@ -121,7 +123,7 @@ void Canvas2D::pushQuad(const glm::vec2& a, const glm::vec2& b, const glm::vec2&
 void Canvas2D::drawRect(const Rect2D& r, const glm::vec4& color) {
     beginCommand();
     if (r.w <= 0 || r.h <= 0 || color.a <= 0) return;
-    useTexture(nullptr);
+    useTexture(nullptr, true);
     const glm::vec2 w = whiteUv();
     pushQuad({r.x, r.y}, {r.x + r.w, r.y}, {r.x + r.w, r.y + r.h}, {r.x, r.y + r.h}, w, w, w, w, color);
 }
@@ -135,32 +137,34 @@ void Canvas2D::drawRoundedRect(const Rect2D& r, float radius, const glm::vec4& c
         drawRect(r, color);
         return;
     }
-    useTexture(nullptr);
+    useTexture(nullptr, true);
     const glm::vec2 w = whiteUv();
-    const glm::vec2 centre(r.x + r.w * 0.5f, r.y + r.h * 0.5f);
-    // A convex outline: four quarter circles, clockwise from the top-right corner.
+    // The middle as rectangles (a full-height column and the two sides between the corners)
+    // and each corner as a fan of six from its circle's centre: every pixel is covered once, as
+    // by a fan from the middle over the same outline, but long thin slivers through the
+    // middle would cost the rasterizer partly covered blocks all along them.
+    const float x0 = r.x, x1 = r.x + radius, x2 = r.x + r.w - radius, x3 = r.x + r.w;
+    const float y0 = r.y, y1 = r.y + radius, y2 = r.y + r.h - radius, y3 = r.y + r.h;
+    if (x2 > x1) pushQuad({x1, y0}, {x2, y0}, {x2, y3}, {x1, y3}, w, w, w, w, color);
+    if (y2 > y1) {
+        pushQuad({x0, y1}, {x1, y1}, {x1, y2}, {x0, y2}, w, w, w, w, color);
+        pushQuad({x2, y1}, {x3, y1}, {x3, y2}, {x2, y2}, w, w, w, w, color);
+    }
+    // Quarter circles clockwise from the top-right corner, each from and to a corner of the
+    // rectangles exactly (no seam between them).
     constexpr int kSteps = 6;
-    const glm::vec2 corners[4] = {{r.x + r.w - radius, r.y + radius},
-                                  {r.x + r.w - radius, r.y + r.h - radius},
-                                  {r.x + radius, r.y + r.h - radius},
-                                  {r.x + radius, r.y + radius}};
-    glm::vec2 prev{0.0f};
-    bool first = true;
-    glm::vec2 start{0.0f};
+    const glm::vec2 centres[4] = {{x2, y1}, {x2, y2}, {x1, y2}, {x1, y1}};
+    const glm::vec2 from[4] = {{x2, y0}, {x3, y2}, {x1, y3}, {x0, y1}};
+    const glm::vec2 to[4] = {{x3, y1}, {x2, y3}, {x0, y2}, {x1, y0}};
     for (int c = 0; c < 4; ++c) {
-        for (int i = 0; i <= kSteps; ++i) {
+        glm::vec2 prev = from[c];
+        for (int i = 1; i <= kSteps; ++i) {
             const float a = (-0.5f + static_cast<float>(c) * 0.5f + 0.5f * static_cast<float>(i) / kSteps) * kPi;
-            const glm::vec2 p = corners[c] + glm::vec2(std::cos(a), std::sin(a)) * radius;
-            if (first) {
-                start = p;
-                first = false;
-            } else {
-                pushTriangle({centre, w, color}, {prev, w, color}, {p, w, color});
-            }
+            const glm::vec2 p = i == kSteps ? to[c] : centres[c] + glm::vec2(std::cos(a), std::sin(a)) * radius;
+            pushTriangle({centres[c], w, color}, {prev, w, color}, {p, w, color});
             prev = p;
         }
     }
-    pushTriangle({centre, w, color}, {prev, w, color}, {start, w, color});
 }
 
 void Canvas2D::drawRoundedFrame(const Rect2D& r, float radius, float width, const glm::vec4& color) {
@@ -169,7 +173,7 @@ void Canvas2D::drawRoundedFrame(const Rect2D& r, float radius, float width, cons
     width = std::min(width, std::min(r.w, r.h) * 0.5f);
     radius = std::clamp(radius, 0.0f, std::min(r.w, r.h) * 0.5f);
     const float inner = std::max(radius - width, 0.0f);
-    useTexture(nullptr);
+    useTexture(nullptr, true);
     const glm::vec2 w = whiteUv();
     // The inner outline is the outer one shrunk by the width (its corners' radius by as much),
     // so the band keeps its width round the corners; quads join matching points of the two.
@@ -213,7 +217,7 @@ void Canvas2D::drawImage(const Rect2D& r, const TexturePtr& texture, const glm::
     if (r.w <= 0 || r.h <= 0 || color.a <= 0) return;
     const float amount = std::clamp(fill.amount, 0.0f, 1.0f);
     if (fill.method != Fill::Method::None && amount <= 0.0f) return;
-    useTexture(texture);
+    useTexture(texture, !texture);  // no image: a solid tinted shape
     const glm::vec2 white = whiteUv();
     // Maps a point of r to its texture coordinate.
     auto uvAt = [&](const glm::vec2& p) {

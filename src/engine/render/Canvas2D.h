@@ -58,9 +58,11 @@ public:
         glm::vec4 color;
     };
     // One run of triangles with one texture (null: the text atlas, whose corner is white) and
-    // one clip rectangle.
+    // one clip rectangle. A plain run holds solid shapes only: every vertex samples the atlas's
+    // white corner (texel 1), so the renderer draws it without reading a texture.
     struct Batch {
         TexturePtr texture;
+        bool plain = false;
         size_t firstVertex = 0, vertexCount = 0;
         bool clipped = false;
         Rect2D clip;
@@ -128,7 +130,7 @@ private:
                          const glm::vec2& ua, const glm::vec2& ub, const glm::vec2& uc, const glm::vec2& ud,
                          const glm::vec4& color);
     static void pushTriangle(const Vertex& a, const Vertex& b, const Vertex& c);
-    static void useTexture(const TexturePtr& t);
+    static void useTexture(const TexturePtr& t, bool plain = false);
     static void drawTextRun(const glm::vec2& p, const std::string& text, const TextStyle& style,
                             const glm::vec2& offset, const glm::vec4& color);
     static inline std::vector<Vertex> s_vertices;

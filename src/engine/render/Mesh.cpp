@@ -7,7 +7,7 @@
 namespace engine {
 
 Bounds Mesh::localBounds() const {
-    if (arraysOnGpu) return cachedBounds;
+    if (arraysOnGpu && positions.empty()) return cachedBounds;
     if (positions.empty()) return Bounds();
     glm::vec3 mn = positions.front(), mx = positions.front();
     for (const glm::vec3& p : positions) {
@@ -26,6 +26,7 @@ void Mesh::compact() {
     fit(colors);
     fit(uvs);
     fit(indices);
+    fit(parts);
 }
 
 Mesh::~Mesh() {

@@ -14,11 +14,20 @@ struct Mesh {
     std::vector<glm::vec4> colors;  // per vertex, multiplied with the material colour
     std::vector<glm::vec2> uvs;
     std::vector<uint32_t> indices;
+    // Runs of whole triangles that the renderer may leave out when they are out of view, each
+    // with the bounds of its corners (in the mesh's space). Empty: the mesh is drawn whole.
+    // Used by meshes that keep their own buffers (more than the renderer's STATIC_MESH_VERTICES):
+    // a long stretch of merged scenery of which the camera sees only a part.
+    struct Part {
+        uint32_t firstIndex = 0, indexCount = 0;
+        Bounds bounds;
+    };
+    std::vector<Part> parts;
     // Bounds of the positions (of the arrays as last uploaded while they are on the GPU only).
     Bounds localBounds() const;
     // What the arrays hold, or held when they were left to the GPU.
-    size_t vertexCount() const { return arraysOnGpu ? gpuVertices : positions.size(); }
-    size_t indexCount() const { return arraysOnGpu ? gpuIndices : indices.size(); }
+    size_t vertexCount() const { return arraysOnGpu && positions.empty() ? gpuVertices : positions.size(); }
+    size_t indexCount() const { return arraysOnGpu && indices.empty() ? gpuIndices : indices.size(); }
     // Gives back the growth slack of arrays built by appending (kept otherwise: a mesh that is
     // rebuilt every frame reuses its capacity).
     void compact();
@@ -27,8 +36,9 @@ struct Mesh {
     // that is already in use: the renderer then re-reads them (and their bounds).
     uint32_t gpuVao = 0, gpuVbo = 0, gpuIbo = 0;
     bool gpuDirty = true;
-    uint32_t gpuContext = 0;  // the GL context the ids belong to
-    Bounds cachedBounds;      // kept by the renderer
+    uint32_t gpuContext = 0;     // the GL context the ids belong to
+    Bounds cachedBounds;         // kept by the renderer
+    bool gpuUploadDue = false;   // kept by the renderer: edited since its buffers were filled
 
     // A large mesh that no code reads once it is drawn (the road's merged scenery) may leave its
     // arrays to the GPU: after the renderer has uploaded it, the arrays are freed and only their

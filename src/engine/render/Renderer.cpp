@@ -32,6 +32,9 @@ uniform vec3 uLightColor;
 uniform vec3 uAmbient;
 uniform vec3 uCamPos;
 uniform vec3 uFog;
+#ifndef TEXTURED
+uniform vec3 uFogColor;
+#endif
 out vec4 vColor;
 out vec2 vUv;
 out float vFog;
@@ -47,50 +50,66 @@ void main() {
     vUv = aUv + uUvOffset;
     float d = distance(wp.xyz, uCamPos);
     vFog = uFog.z * clamp((d - uFog.x) / max(uFog.y - uFog.x, 0.0001), 0.0, 1.0);
+#ifndef TEXTURED
+    // Untextured, the fog is mixed into the vertex colour: a face's colour is the same at its
+    // corners, so mixing before or after the interpolation gives the same pixels, and the
+    // rasterizer's per-pixel work is the colour alone.
+    vColor.rgb = mix(vColor.rgb, uFogColor, vFog);
+#endif
 }
 )";
 
 const char* kMeshFS = R"(
 in vec4 vColor;
+out vec4 fragColor;
+#ifdef TEXTURED
 in vec2 vUv;
 in float vFog;
 uniform sampler2D uTex;
 uniform vec3 uFogColor;
-out vec4 fragColor;
 void main() {
-#ifdef TEXTURED
     vec4 c = texture(uTex, vUv) * vColor;
-#else
-    vec4 c = vColor;
-#endif
     fragColor = vec4(mix(c.rgb, uFogColor, vFog), c.a);
 }
+#else
+void main() { fragColor = vColor; }  // fogged per vertex
+#endif
 )";
 
 // The 2-D pass: the vertex colour times the texel, nothing else (no light, no fog). Each of
 // its triangles has one colour (Canvas2D draws no gradients), so the colour is not
 // interpolated; its positions are pixels at w = 1, so texture coordinates need no perspective
 // divide (GLSL ES has no noperspective: there they interpolate as usual, to the same values).
+// Built twice: with the texture, and without one for the runs of solid shapes (their texel is
+// the atlas's white corner, exactly 1: the same bytes for less work per pixel).
 const char* k2dVS = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 2) in vec4 aColor;
-layout(location = 3) in vec2 aUv;
 uniform mat4 uViewProj;
 flat out vec4 vColor;
+#ifdef TEXTURED
+layout(location = 3) in vec2 aUv;
 UV_INTERPOLATION out vec2 vUv;
+#endif
 void main() {
     gl_Position = uViewProj * vec4(aPos, 1.0);
     vColor = aColor;
+#ifdef TEXTURED
     vUv = aUv;
+#endif
 }
 )";
 
 const char* k2dFS = R"(
 flat in vec4 vColor;
+out vec4 fragColor;
+#ifdef TEXTURED
 UV_INTERPOLATION in vec2 vUv;
 uniform sampler2D uTex;
-out vec4 fragColor;
 void main() { fragColor = texture(uTex, vUv) * vColor; }
+#else
+void main() { fragColor = vColor; }
+#endif
 )";
 
 // The sky: a strip over the whole screen, coloured per vertex by the elevation of the view ray.
@@ -118,7 +137,32 @@ out vec4 fragColor;
 void main() { fragColor = vec4(vColor, 1.0); }
 )";
 
-constexpr int kSkyVertices = 34;
+constexpr int kSkyRows = 16;  // the strip's rows, bottom to top (the shader's 16.0)
+constexpr int kSkyVertices = (kSkyRows + 1) * 2;
+
+// The first row of the sky's strip to draw: the rows below it lie wholly lower than
+// `hiddenBelow` degrees under the horizon, where the scene covers the view. The top edge of a
+// row is where its rays climb highest, and along it the rays at the screen's sides (the
+// shader's corners) climb highest: the row is left out when those are lower.
+uint32_t skyFirstRow(const glm::mat4& invViewProj, const glm::vec3& eye, float hiddenBelow) {
+    if (!(hiddenBelow < 90.0f)) return 0;
+    const float limit = -std::sin(glm::radians(std::max(hiddenBelow, 0.0f)));
+    uint32_t first = 0;
+    for (int row = 1; row < kSkyRows; ++row) {
+        const float y = -1.0f + 2.0f * static_cast<float>(row) / static_cast<float>(kSkyRows);
+        bool below = true;
+        for (float x : {-1.0f, 1.0f}) {
+            const glm::vec4 w = invViewProj * glm::vec4(x, y, 1.0f, 1.0f);
+            if (!(std::fabs(w.w) > 1e-12f)) return first;
+            const glm::vec3 d = glm::vec3(w) / w.w - eye;
+            const float len = glm::length(d);
+            if (!(len > 1e-12f) || !(d.y / len < limit)) below = false;
+        }
+        if (!below) break;
+        first = static_cast<uint32_t>(row);
+    }
+    return first;
+}
 
 uint32_t compile(GLenum type, const std::string& src) {
     const GLuint s = glCreateShader(type);
@@ -203,6 +247,15 @@ glm::vec4 materialColor(const Material& m) {
     return c;
 }
 
+// Whether a mesh's parts can stand for it: runs of whole triangles within its index list.
+bool partsUsable(const Mesh& m, uint32_t indexCount) {
+    if (m.parts.empty()) return false;
+    for (const Mesh::Part& p : m.parts)
+        if (p.firstIndex % 3 || p.indexCount % 3 || p.firstIndex > indexCount || p.indexCount > indexCount - p.firstIndex)
+            return false;
+    return true;
+}
+
 // Planes of the view frustum (GL clip space), for culling world boxes.
 struct Frustum {
     glm::vec4 planes[6];
@@ -243,8 +296,10 @@ bool Renderer::init(bool gles) {
     m_mesh[0].id = link(gles, kMeshVS, kMeshFS, "#define TEXTURED 1\n");
     m_mesh[1].id = link(gles, kMeshVS, kMeshFS);
     m_skyProgram = link(gles, kSkyVS, kSkyFS);
-    m_2dProgram = link(gles, k2dVS, k2dFS, gles ? "#define UV_INTERPOLATION smooth\n" : "#define UV_INTERPOLATION noperspective\n");
-    if (!m_mesh[0].id || !m_mesh[1].id || !m_skyProgram || !m_2dProgram) {
+    const std::string uvInterpolation = gles ? "#define UV_INTERPOLATION smooth\n" : "#define UV_INTERPOLATION noperspective\n";
+    m_2d[0].id = link(gles, k2dVS, k2dFS, (uvInterpolation + "#define TEXTURED 1\n").c_str());
+    m_2d[1].id = link(gles, k2dVS, k2dFS, uvInterpolation.c_str());
+    if (!m_mesh[0].id || !m_mesh[1].id || !m_skyProgram || !m_2d[0].id || !m_2d[1].id) {
         shutdown();
         return false;
     }
@@ -268,8 +323,10 @@ bool Renderer::init(bool gles) {
     s_camPos = glGetUniformLocation(m_skyProgram, "uCamPos");
     s_top = glGetUniformLocation(m_skyProgram, "uTop");
     s_horizon = glGetUniformLocation(m_skyProgram, "uHorizon");
-    m_2dViewProj = glGetUniformLocation(m_2dProgram, "uViewProj");
-    m_2dTex = glGetUniformLocation(m_2dProgram, "uTex");
+    for (Program2D& p : m_2d) {
+        p.viewProj = glGetUniformLocation(p.id, "uViewProj");
+        p.tex = glGetUniformLocation(p.id, "uTex");
+    }
 
     glGenVertexArrays(1, &m_streamVao);
     glGenBuffers(1, &m_streamVbo);
@@ -323,7 +380,10 @@ void Renderer::shutdown() {
         p = MeshProgram();
     }
     if (m_skyProgram) glDeleteProgram(m_skyProgram);
-    if (m_2dProgram) glDeleteProgram(m_2dProgram);
+    for (Program2D& p : m_2d) {
+        if (p.id) glDeleteProgram(p.id);
+        p = Program2D();
+    }
     if (m_streamVao) glDeleteVertexArrays(1, &m_streamVao);
     if (m_emptyVao) glDeleteVertexArrays(1, &m_emptyVao);
     if (m_streamVbo) glDeleteBuffers(1, &m_streamVbo);
@@ -331,7 +391,7 @@ void Renderer::shutdown() {
     if (m_whiteTexture) glDeleteTextures(1, &m_whiteTexture);
     if (m_dotTexture) glDeleteTextures(1, &m_dotTexture);
     releaseTarget();
-    m_skyProgram = m_2dProgram = m_streamVao = m_emptyVao = m_streamVbo = m_streamIbo = m_whiteTexture = m_dotTexture = 0;
+    m_skyProgram = m_streamVao = m_emptyVao = m_streamVbo = m_streamIbo = m_whiteTexture = m_dotTexture = 0;
     // Ids held by meshes and textures now belong to a dead context; the next context's
     // generation tells the renderer to upload them again.
     gpu::newContextGeneration();
@@ -697,9 +757,10 @@ void Renderer::buildCamera(const CameraItem& ci, int cameraIndex, bool first, in
         const bool uiTree = m_uiRoot[static_cast<size_t>(it.root)];
         if (cam.orthographic ? it.root != ci.root : uiTree) continue;
         Mesh& mesh = *it.mesh;
-        if (mesh.gpuDirty) {
+        if (mesh.gpuDirty) {  // read once after each edit; a large mesh's buffers fill when it is first drawn
             mesh.cachedBounds = mesh.localBounds();
-            if (mesh.vertexCount() <= STATIC_MESH_VERTICES) mesh.gpuDirty = false;
+            mesh.gpuDirty = false;
+            mesh.gpuUploadDue = mesh.vertexCount() > STATIC_MESH_VERTICES;
         }
         const Bounds wb = worldBoundsOfBox(it.model, mesh.cachedBounds.center, mesh.cachedBounds.size());
         if (!frustum.visible(wb)) continue;
@@ -739,20 +800,39 @@ void Renderer::buildCamera(const CameraItem& ci, int cameraIndex, bool first, in
         c.solid = it.prepass;
         c.fog = cd.fog;
         if (mesh.vertexCount() > STATIC_MESH_VERTICES) {
-            if (mesh.gpuDirty || mesh.gpuContext != m_context || !mesh.gpuVao) {
+            if (mesh.gpuUploadDue || mesh.gpuContext != m_context || !mesh.gpuVao) {
                 uploadMesh(mesh);
-                mesh.cachedBounds = mesh.localBounds();
-                mesh.gpuDirty = false;
+                mesh.gpuUploadDue = false;
             }
             c.kind = Command::Kind::Static;
             c.mesh = &mesh;
-            c.count = static_cast<uint32_t>(mesh.indexCount() - mesh.indexCount() % 3);
             c.model = it.model;
             c.color = color;
             c.uvOffset = uvOffset;
             c.lit = it.lit;
             c.frontCW = glm::determinant(glm::mat3(it.model)) >= 0;
-            m_commands.push_back(c);
+            const uint32_t total = static_cast<uint32_t>(mesh.indexCount() - mesh.indexCount() % 3);
+            if (!partsUsable(mesh, total)) {
+                c.count = total;
+                m_commands.push_back(c);
+                return;
+            }
+            // Only the parts in view; neighbours in the index buffer go as one draw.
+            const size_t before = m_commands.size();
+            for (const Mesh::Part& part : mesh.parts) {
+                if (part.indexCount == 0) continue;
+                if (!frustum.visible(worldBoundsOfBox(it.model, part.bounds.center, part.bounds.size()))) continue;
+                if (m_commands.size() > before) {
+                    Command& last = m_commands.back();
+                    if (last.first + last.count == part.firstIndex) {
+                        last.count += part.indexCount;
+                        continue;
+                    }
+                }
+                c.first = part.firstIndex;
+                c.count = part.indexCount;
+                m_commands.push_back(c);
+            }
             return;
         }
         c.first = static_cast<uint32_t>(m_indices.size());
@@ -764,6 +844,7 @@ void Renderer::buildCamera(const CameraItem& ci, int cameraIndex, bool first, in
     if (sky) {  // after the opaque scene: only the pixels it left uncovered are shaded
         Command c{Command::Kind::Sky};
         c.camera = cameraIndex;
+        c.first = skyFirstRow(cd.invViewProj, cd.position, cam.skyHiddenBelow);
         m_commands.push_back(c);
     }
 
@@ -845,7 +926,7 @@ void Renderer::build2D(int width, int height) {
         c.cull = false;
         c.fog = false;
         c.lit = false;
-        c.texture = textureId(b.texture ? b.texture.get() : Fonts::atlas().get());
+        c.texture = b.plain ? 0 : textureId(b.texture ? b.texture.get() : Fonts::atlas().get());  // 0: no texel
         c.first = base + static_cast<uint32_t>(first);
         c.count = static_cast<uint32_t>(b.firstVertex + b.vertexCount - first);
         if (first == cover && !b.clipped) {
@@ -901,8 +982,8 @@ void Renderer::execute(int width, int height) {
     }
     const glm::vec3 fogColor = RenderSettings::fogColor;
     int cameraOf[2] = {-2, -2};  // the camera each mesh program was last set up for
-    int currentProgram = -1;     // 0, 1 the mesh programs, 2 the sky, 3 the 2-D pass
-    int camera2d = -2;           // the camera the 2-D program was last set up for
+    int currentProgram = -1;     // 0, 1 the mesh programs, 2 the sky, 3, 4 the 2-D programs
+    int camera2d[2] = {-2, -2};  // the camera each 2-D program was last set up for
     Blend currentBlend = Blend::Opaque;
     bool blendOn = false;
     bool colorOn = true;
@@ -950,19 +1031,21 @@ void Renderer::execute(int width, int height) {
             glDisable(GL_CULL_FACE);
             glDisable(GL_SCISSOR_TEST);
             glBindVertexArray(m_emptyVao);
-            glDrawArrays(GL_TRIANGLE_STRIP, 0, kSkyVertices);
+            const GLint first = static_cast<GLint>(std::min<uint32_t>(c.first, kSkyRows - 1)) * 2;
+            glDrawArrays(GL_TRIANGLE_STRIP, first, kSkyVertices - first);
             ++m_drawCalls;
             continue;
         }
         if (c.kind == Command::Kind::StreamArrays) {  // the 2-D pass: no depth, no culling
-            if (currentProgram != 3) {
-                glUseProgram(m_2dProgram);
-                currentProgram = 3;
+            const int k = c.texture ? 0 : 1;  // a run of solid shapes samples no texture
+            if (currentProgram != 3 + k) {
+                glUseProgram(m_2d[k].id);
+                currentProgram = 3 + k;
             }
-            if (c.camera != camera2d) {
-                camera2d = c.camera;
-                glUniform1i(m_2dTex, 0);
-                glUniformMatrix4fv(m_2dViewProj, 1, GL_FALSE, glm::value_ptr(cd->viewProj));
+            if (c.camera != camera2d[k]) {
+                camera2d[k] = c.camera;
+                if (c.texture) glUniform1i(m_2d[k].tex, 0);
+                glUniformMatrix4fv(m_2d[k].viewProj, 1, GL_FALSE, glm::value_ptr(cd->viewProj));
             }
             if (c.blend == Blend::Opaque) {
                 if (blendOn) glDisable(GL_BLEND);
@@ -986,7 +1069,7 @@ void Renderer::execute(int width, int height) {
             } else {
                 glDisable(GL_SCISSOR_TEST);
             }
-            glBindTexture(GL_TEXTURE_2D, c.texture ? c.texture : m_whiteTexture);
+            if (c.texture) glBindTexture(GL_TEXTURE_2D, c.texture);
             glBindVertexArray(m_streamVao);
             glDrawArrays(GL_TRIANGLES, static_cast<GLint>(c.first), static_cast<GLsizei>(c.count));
             ++m_drawCalls;
@@ -1046,7 +1129,8 @@ void Renderer::execute(int width, int height) {
             glUniform2fv(P.uvOffset, 1, glm::value_ptr(c.uvOffset));
             glUniform1f(P.lit, c.lit ? 1.0f : 0.0f);
             glBindVertexArray(c.mesh->gpuVao);
-            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(c.count), GL_UNSIGNED_INT, nullptr);
+            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(c.count), GL_UNSIGNED_INT,
+                           reinterpret_cast<void*>(static_cast<uintptr_t>(c.first) * sizeof(uint32_t)));
             ++m_drawCalls;
             glBindVertexArray(m_streamVao);
             continue;

@@ -119,8 +119,12 @@ private:
     int m_fboW = 0, m_fboH = 0;
     int m_targetW = 0, m_targetH = 0;
     bool m_targetFailed = false;
-    uint32_t m_2dProgram = 0;  // the 2-D pass
-    int m_2dViewProj = -1, m_2dTex = -1;
+    // The 2-D pass's program: with a texture, and without one (runs of solid shapes).
+    struct Program2D {
+        uint32_t id = 0;
+        int viewProj = -1, tex = -1;
+    };
+    Program2D m_2d[2];  // 0 textured, 1 plain
     int s_invViewProj = -1, s_camPos = -1, s_top = -1, s_horizon = -1;
 
     // Per frame, reused (no allocation once warm).
