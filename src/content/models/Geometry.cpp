@@ -3,6 +3,7 @@
 #include "engine/math/Euler.h"
 #include "engine/render/Material.h"
 #include "engine/scene/Node.h"
+#include <algorithm>
 #include <cmath>
 #include <glm/gtc/constants.hpp>
 #include <glm/gtc/matrix_transform.hpp>
@@ -167,6 +168,43 @@ engine::MeshPtr Geo::build() {
     mesh->indices = std::move(m_mesh.indices);
     m_mesh = engine::Mesh();
     return mesh;
+}
+
+void splitAlongZ(engine::Mesh& m, float step) {
+    const size_t n = m.positions.size();
+    const size_t triangles = m.indices.size() / 3;
+    m.parts.clear();
+    if (!(step > 0.0f) || triangles == 0) return;
+    for (uint32_t i : m.indices)
+        if (i >= n) return;  // a broken mesh stays as it is
+    float z0 = m.positions.front().z;
+    for (const glm::vec3& p : m.positions) z0 = std::min(z0, p.z);
+    // Each triangle's stretch and side; a part is a run of triangles in a row with the same.
+    int runKey = -1;
+    for (size_t t = 0; t < triangles; ++t) {
+        const glm::vec3& a = m.positions[m.indices[t * 3]];
+        const glm::vec3& b = m.positions[m.indices[t * 3 + 1]];
+        const glm::vec3& c = m.positions[m.indices[t * 3 + 2]];
+        const float lo = std::min({a.z, b.z, c.z}), hi = std::max({a.z, b.z, c.z});
+        int key = 0;  // longer than a stretch
+        if (hi - lo <= step) {
+            const int k = static_cast<int>(((lo + hi) * 0.5f - z0) / step);
+            key = 1 + k * 2 + (a.x + b.x + c.x > 0.0f ? 1 : 0);
+        }
+        if (key != runKey || m.parts.empty()) {
+            engine::Mesh::Part part;
+            part.firstIndex = static_cast<uint32_t>(t * 3);
+            part.bounds = engine::Bounds(a, glm::vec3(0.0f));
+            m.parts.push_back(part);
+            runKey = key;
+        }
+        engine::Mesh::Part& part = m.parts.back();
+        part.indexCount += 3;
+        part.bounds.encapsulate(a);
+        part.bounds.encapsulate(b);
+        part.bounds.encapsulate(c);
+    }
+    for (engine::Mesh::Part& part : m.parts) part.bounds.extents += glm::vec3(0.01f);  // rounding never trims a corner
 }
 
 const char* shaderName(Group g) {

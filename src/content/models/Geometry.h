@@ -56,6 +56,13 @@ private:
     engine::Mesh m_mesh;
 };
 
+// Divides a mesh into parts along z (Mesh::parts), so the renderer draws only the stretches in
+// view of a long merged mesh: a part is a run of triangles in a row that lie in one stretch of
+// `step` along z and on one side (x below or above 0), or that are all longer than a stretch.
+// The triangles and their order stay as they were (so where two meet at one depth, the same
+// one is drawn over the other).
+void splitAlongZ(engine::Mesh& mesh, float step);
+
 // The material groups a model is drawn with.
 enum class Group : uint8_t {
     Lit,    // "Mobile/Diffuse": bodies, ground, scenery

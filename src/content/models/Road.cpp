@@ -24,6 +24,7 @@ constexpr float kLineY = 0.03f;      // paint floats this high over the asphalt 
 constexpr float kEdgeLineX = 9.3f;
 constexpr float kDash = 4.0f, kDashStep = 10.0f;
 constexpr float kGroundFar = 130.0f;  // grounds reach this far out on each side
+constexpr float kSceneryStretch = 50.0f;  // the scenery's parts along the road (drawn when in view)
 
 // A flat rectangle of paint on the road, x0..x1 by z0..z1.
 void paint(Geo& g, float x0, float x1, float z0, float z1, const vec4& c) {
@@ -311,8 +312,10 @@ void roadScenery(Node* parent, int kind, float length, int variant) {
         case 3: desert(lit, glow, length, rnd); break;
         default: countryside(lit, glow, length, rnd); break;
     }
-    meshChild(parent, "Scenery", lit, Group::Lit);
-    meshChild(parent, "SceneryGlow", glow, Group::Glow);
+    // In stretches along the road, so the renderer leaves out those behind the camera or beyond
+    // its reach.
+    for (Node* n : {meshChild(parent, "Scenery", lit, Group::Lit), meshChild(parent, "SceneryGlow", glow, Group::Glow)})
+        if (n) splitAlongZ(*n->getComponent<engine::MeshRenderer>()->mesh, kSceneryStretch);
 }
 
 void roadSegment(Node* parent, int kind, float length, int variant) {

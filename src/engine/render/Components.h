@@ -41,6 +41,9 @@ public:
     // camera draws over the scene.
     enum class ClearFlags { Auto, Skybox, SolidColor, DepthOnly, Nothing };
     ClearFlags clearFlags = ClearFlags::Auto;
+    // Degrees below the horizon under which the scene always fills this camera's view (a
+    // ground that reaches beyond its far clip): the sky is not drawn there. 90: drawn everywhere.
+    float skyHiddenBelow = 90.0f;
 
     static Camera* main();  // the enabled camera tagged "MainCamera", else the first enabled one
 

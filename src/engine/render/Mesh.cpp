@@ -24,6 +24,7 @@ void Mesh::compact() {
     fit(colors);
     fit(uvs);
     fit(indices);
+    fit(parts);
 }
 
 Mesh::~Mesh() {

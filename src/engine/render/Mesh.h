@@ -14,6 +14,15 @@ struct Mesh {
     std::vector<glm::vec4> colors;  // per vertex, multiplied with the material colour
     std::vector<glm::vec2> uvs;
     std::vector<uint32_t> indices;
+    // Runs of whole triangles that the renderer may leave out when they are out of view, each
+    // with the bounds of its corners (in the mesh's space). Empty: the mesh is drawn whole.
+    // Used by meshes that keep their own buffers (more than the renderer's STATIC_MESH_VERTICES):
+    // a long stretch of merged scenery of which the camera sees only a part.
+    struct Part {
+        uint32_t firstIndex = 0, indexCount = 0;
+        Bounds bounds;
+    };
+    std::vector<Part> parts;
     Bounds localBounds() const;
     // Gives back the growth slack of arrays built by appending (kept otherwise: a mesh that is
     // rebuilt every frame reuses its capacity).
@@ -23,8 +32,9 @@ struct Mesh {
     // that is already in use: the renderer then re-reads them (and their bounds).
     uint32_t gpuVao = 0, gpuVbo = 0, gpuIbo = 0;
     bool gpuDirty = true;
-    uint32_t gpuContext = 0;  // the GL context the ids belong to
-    Bounds cachedBounds;      // kept by the renderer
+    uint32_t gpuContext = 0;     // the GL context the ids belong to
+    Bounds cachedBounds;         // kept by the renderer
+    bool gpuUploadDue = false;   // kept by the renderer: edited since its buffers were filled
     ~Mesh();
 };
 using MeshPtr = std::shared_ptr<Mesh>;

@@ -31,6 +31,9 @@ uniform vec3 uLightColor;
 uniform vec3 uAmbient;
 uniform vec3 uCamPos;
 uniform vec3 uFog;
+#ifndef TEXTURED
+uniform vec3 uFogColor;
+#endif
 out vec4 vColor;
 out vec2 vUv;
 out float vFog;
@@ -46,24 +49,30 @@ void main() {
     vUv = aUv + uUvOffset;
     float d = distance(wp.xyz, uCamPos);
     vFog = uFog.z * clamp((d - uFog.x) / max(uFog.y - uFog.x, 0.0001), 0.0, 1.0);
+#ifndef TEXTURED
+    // Untextured, the fog is mixed into the vertex colour: a face's colour is the same at its
+    // corners, so mixing before or after the interpolation gives the same pixels, and the
+    // rasterizer's per-pixel work is the colour alone.
+    vColor.rgb = mix(vColor.rgb, uFogColor, vFog);
+#endif
 }
 )";
 
 const char* kMeshFS = R"(
 in vec4 vColor;
+out vec4 fragColor;
+#ifdef TEXTURED
 in vec2 vUv;
 in float vFog;
 uniform sampler2D uTex;
 uniform vec3 uFogColor;
-out vec4 fragColor;
 void main() {
-#ifdef TEXTURED
     vec4 c = texture(uTex, vUv) * vColor;
-#else
-    vec4 c = vColor;
-#endif
     fragColor = vec4(mix(c.rgb, uFogColor, vFog), c.a);
 }
+#else
+void main() { fragColor = vColor; }  // fogged per vertex
+#endif
 )";
 
 // The 2-D pass: the vertex colour times the texel, nothing else (no light, no fog). Each of
@@ -127,7 +136,32 @@ out vec4 fragColor;
 void main() { fragColor = vec4(vColor, 1.0); }
 )";
 
-constexpr int kSkyVertices = 34;
+constexpr int kSkyRows = 16;  // the strip's rows, bottom to top (the shader's 16.0)
+constexpr int kSkyVertices = (kSkyRows + 1) * 2;
+
+// The first row of the sky's strip to draw: the rows below it lie wholly lower than
+// `hiddenBelow` degrees under the horizon, where the scene covers the view. The top edge of a
+// row is where its rays climb highest, and along it the rays at the screen's sides (the
+// shader's corners) climb highest: the row is left out when those are lower.
+uint32_t skyFirstRow(const glm::mat4& invViewProj, const glm::vec3& eye, float hiddenBelow) {
+    if (!(hiddenBelow < 90.0f)) return 0;
+    const float limit = -std::sin(glm::radians(std::max(hiddenBelow, 0.0f)));
+    uint32_t first = 0;
+    for (int row = 1; row < kSkyRows; ++row) {
+        const float y = -1.0f + 2.0f * static_cast<float>(row) / static_cast<float>(kSkyRows);
+        bool below = true;
+        for (float x : {-1.0f, 1.0f}) {
+            const glm::vec4 w = invViewProj * glm::vec4(x, y, 1.0f, 1.0f);
+            if (!(std::fabs(w.w) > 1e-12f)) return first;
+            const glm::vec3 d = glm::vec3(w) / w.w - eye;
+            const float len = glm::length(d);
+            if (!(len > 1e-12f) || !(d.y / len < limit)) below = false;
+        }
+        if (!below) break;
+        first = static_cast<uint32_t>(row);
+    }
+    return first;
+}
 
 uint32_t compile(GLenum type, const std::string& src) {
     const GLuint s = glCreateShader(type);
@@ -210,6 +244,15 @@ glm::vec4 materialColor(const Material& m) {
     glm::vec4 c = m.color();
     if (m.shader() && m.shader()->transparent()) c *= m.getColor("_TintColor");
     return c;
+}
+
+// Whether a mesh's parts can stand for it: runs of whole triangles within its index list.
+bool partsUsable(const Mesh& m, uint32_t indexCount) {
+    if (m.parts.empty()) return false;
+    for (const Mesh::Part& p : m.parts)
+        if (p.firstIndex % 3 || p.indexCount % 3 || p.firstIndex > indexCount || p.indexCount > indexCount - p.firstIndex)
+            return false;
+    return true;
 }
 
 // Planes of the view frustum (GL clip space), for culling world boxes.
@@ -652,9 +695,10 @@ void Renderer::buildCamera(const CameraItem& ci, int cameraIndex, bool first, in
         const bool uiTree = m_uiRoot[static_cast<size_t>(it.root)];
         if (cam.orthographic ? it.root != ci.root : uiTree) continue;
         Mesh& mesh = *it.mesh;
-        if (mesh.gpuDirty) {
+        if (mesh.gpuDirty) {  // read once after each edit; a large mesh's buffers fill when it is first drawn
             mesh.cachedBounds = mesh.localBounds();
-            if (mesh.positions.size() <= STATIC_MESH_VERTICES) mesh.gpuDirty = false;
+            mesh.gpuDirty = false;
+            mesh.gpuUploadDue = mesh.positions.size() > STATIC_MESH_VERTICES;
         }
         const Bounds wb = worldBoundsOfBox(it.model, mesh.cachedBounds.center, mesh.cachedBounds.size());
         if (!frustum.visible(wb)) continue;
@@ -694,20 +738,39 @@ void Renderer::buildCamera(const CameraItem& ci, int cameraIndex, bool first, in
         c.solid = it.prepass;
         c.fog = cd.fog;
         if (mesh.positions.size() > STATIC_MESH_VERTICES) {
-            if (mesh.gpuDirty || mesh.gpuContext != m_context || !mesh.gpuVao) {
+            if (mesh.gpuUploadDue || mesh.gpuContext != m_context || !mesh.gpuVao) {
                 uploadMesh(mesh);
-                mesh.cachedBounds = mesh.localBounds();
-                mesh.gpuDirty = false;
+                mesh.gpuUploadDue = false;
             }
             c.kind = Command::Kind::Static;
             c.mesh = &mesh;
-            c.count = static_cast<uint32_t>(mesh.indices.size() - mesh.indices.size() % 3);
             c.model = it.model;
             c.color = color;
             c.uvOffset = uvOffset;
             c.lit = it.lit;
             c.frontCW = glm::determinant(glm::mat3(it.model)) >= 0;
-            m_commands.push_back(c);
+            const uint32_t total = static_cast<uint32_t>(mesh.indices.size() - mesh.indices.size() % 3);
+            if (!partsUsable(mesh, total)) {
+                c.count = total;
+                m_commands.push_back(c);
+                return;
+            }
+            // Only the parts in view; neighbours in the index buffer go as one draw.
+            const size_t before = m_commands.size();
+            for (const Mesh::Part& part : mesh.parts) {
+                if (part.indexCount == 0) continue;
+                if (!frustum.visible(worldBoundsOfBox(it.model, part.bounds.center, part.bounds.size()))) continue;
+                if (m_commands.size() > before) {
+                    Command& last = m_commands.back();
+                    if (last.first + last.count == part.firstIndex) {
+                        last.count += part.indexCount;
+                        continue;
+                    }
+                }
+                c.first = part.firstIndex;
+                c.count = part.indexCount;
+                m_commands.push_back(c);
+            }
             return;
         }
         c.first = static_cast<uint32_t>(m_indices.size());
@@ -719,6 +782,7 @@ void Renderer::buildCamera(const CameraItem& ci, int cameraIndex, bool first, in
     if (sky) {  // after the opaque scene: only the pixels it left uncovered are shaded
         Command c{Command::Kind::Sky};
         c.camera = cameraIndex;
+        c.first = skyFirstRow(cd.invViewProj, cd.position, cam.skyHiddenBelow);
         m_commands.push_back(c);
     }
 
@@ -905,7 +969,8 @@ void Renderer::execute(int width, int height) {
             glDisable(GL_CULL_FACE);
             glDisable(GL_SCISSOR_TEST);
             glBindVertexArray(m_emptyVao);
-            glDrawArrays(GL_TRIANGLE_STRIP, 0, kSkyVertices);
+            const GLint first = static_cast<GLint>(std::min<uint32_t>(c.first, kSkyRows - 1)) * 2;
+            glDrawArrays(GL_TRIANGLE_STRIP, first, kSkyVertices - first);
             ++m_drawCalls;
             continue;
         }
@@ -1002,7 +1067,8 @@ void Renderer::execute(int width, int height) {
             glUniform2fv(P.uvOffset, 1, glm::value_ptr(c.uvOffset));
             glUniform1f(P.lit, c.lit ? 1.0f : 0.0f);
             glBindVertexArray(c.mesh->gpuVao);
-            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(c.count), GL_UNSIGNED_INT, nullptr);
+            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(c.count), GL_UNSIGNED_INT,
+                           reinterpret_cast<void*>(static_cast<uintptr_t>(c.first) * sizeof(uint32_t)));
             ++m_drawCalls;
             glBindVertexArray(m_streamVao);
             continue;
