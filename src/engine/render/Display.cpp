@@ -18,6 +18,7 @@
 #endif
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #ifdef __EMSCRIPTEN__
 #include <emscripten/emscripten.h>
@@ -379,6 +380,22 @@ void Display::keepLargeBlocksOutOfTheHeap() {
 #endif
 }
 
+void Display::chooseSoftwareRasterizerThreads(int width, int height) {
+#if defined(__linux__) && !defined(__ANDROID__) && !defined(__EMSCRIPTEN__)
+    // Set by us for an earlier, smaller display: taken back, the choice is made again.
+    static bool setHere = false;
+    if (setHere) unsetenv("LP_NUM_THREADS");
+    setHere = false;
+    if (std::getenv("LP_NUM_THREADS")) return;  // the user's own
+    if (static_cast<long>(width) * height > INLINE_RASTER_PIXELS) return;
+    setenv("LP_NUM_THREADS", "0", 1);
+    setHere = true;
+#else
+    (void)width;
+    (void)height;
+#endif
+}
+
 bool Display::open(const DisplayOptions& o) {
     State& s = st();
     if (s.context) return true;
@@ -410,6 +427,7 @@ bool Display::open(const DisplayOptions& o) {
             wh = std::max(1, static_cast<int>(static_cast<float>(wh) * k));
         }
     }
+    chooseSoftwareRasterizerThreads(ww, wh);
     s.window = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, ww, wh, flags);
     if (!s.window) {
         Log::error(std::string("no display: the window could not be made: ") + SDL_GetError());
@@ -450,6 +468,14 @@ bool Display::open(const DisplayOptions& o) {
     Engine::addSystem(&s.system);
     Log::info(std::string("display: ") + (o.windowed ? "window " : "offscreen ") + std::to_string(Screen::width()) + " x " +
               std::to_string(Screen::height()) + ", " + reinterpret_cast<const char*>(glGetString(GL_VERSION)));
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    if (renderer && std::strstr(renderer, "llvmpipe")) {
+        const char* threads = std::getenv("LP_NUM_THREADS");
+        const std::string where = !threads ? "on a thread per core"
+                                  : std::atoi(threads) <= 0 ? "on the drawing thread"
+                                                            : "on " + std::string(threads) + " threads";
+        Log::info(std::string("display: software rasterizer ") + renderer + ", filling " + where);
+    }
     return true;
 }
 
