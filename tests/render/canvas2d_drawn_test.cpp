@@ -4,6 +4,7 @@
 #include "RenderTestScene.h"
 #include "render/DrawnSceneFixture.h"
 #include "engine/render/Canvas2D.h"
+#include "engine/render/Fonts.h"
 
 using namespace engine;
 using rendertest::Image;
@@ -94,6 +95,64 @@ TEST_F(Canvas2DDrawn, ARoundedRectangleCoversEveryPixelInsideItsOutlineOnce) {
         const float area = c.r.w * c.r.h - (4.0f - 12.0f * std::sin(3.14159265f / 12.0f)) * rad * rad;
         EXPECT_NEAR(static_cast<float>(covered), area, 0.01f * area + 2.0f);
     }
+}
+
+// Outlined text on the left; on the right the same text with its outline drawn as eight
+// copies, shifted by the outline's width each way, one over the other. The two agree but for
+// the rounding of eight blends against one: no channel off by more than 3, most pixels not at all.
+// Positions at fractions of a pixel (the copies round to different whole shifts on each side),
+// outlines of full and of part alpha, over stripes of several colours.
+TEST_F(Canvas2DDrawn, OutlinedTextDrawsAsItsEightCopiesBlendedOneOverTheOther) {
+    if (!Fonts::available()) GTEST_SKIP() << "DejaVu Sans is not installed (fonts-dejavu-core)";
+    const glm::vec4 stripes[] = {{0.1f, 0.7f, 0.3f, 1}, {0.9f, 0.8f, 0.55f, 1}, {0.2f, 0.2f, 0.25f, 1}, {0.35f, 0.5f, 0.95f, 1}};
+    struct Case {
+        glm::vec2 at;
+        float size, outline;
+        bool bold;
+        glm::vec4 color, outlineColor;
+        const char* text;
+    };
+    const Case cases[] = {{{20.3f, 40.6f}, 44, 1.875f, true, {1, 1, 1, 1}, {0.05f, 0.05f, 0.1f, 1}, "19882"},
+                          {{10.7f, 200.2f}, 30, 2.25f, true, {1, 0.85f, 0.2f, 1}, {0, 0, 0, 0.85f}, "PLAY Top"},
+                          {{15.5f, 380.45f}, 17, 1.5f, false, {0.4f, 0.8f, 1, 1}, {0.1f, 0.1f, 0.3f, 0.6f}, "SCORE km/h"},
+                          {{30.1f, 520.9f}, 60, 3.0f, true, {1, 1, 1, 1}, {0.3f, 0, 0, 1}, "Ag@"}};
+    Canvas2D::addPainter([&] {
+        for (int i = 0; i < 24; ++i) Canvas2D::drawRect({0, i * 40.0f, 540, 40}, stripes[i % 4]);
+        for (const Case& c : cases) {
+            TextStyle outlined;
+            outlined.size = c.size;
+            outlined.bold = c.bold;
+            outlined.color = c.color;
+            outlined.outline = c.outline;
+            outlined.outlineColor = c.outlineColor;
+            Canvas2D::drawText(c.at, c.text, outlined);
+            TextStyle copy = outlined;
+            copy.outline = 0;
+            copy.color = c.outlineColor;
+            const float o = c.outline;
+            const glm::vec2 right(270, 0), offsets[8] = {{-o, 0}, {o, 0}, {0, -o}, {0, o}, {-o, -o}, {o, -o}, {-o, o}, {o, o}};
+            for (const glm::vec2& off : offsets) Canvas2D::drawText(c.at + right + off, c.text, copy);
+            copy.color = c.color;
+            Canvas2D::drawText(c.at + right, c.text, copy);
+        }
+    });
+    const Image img = rendertest::draw();
+    int worst = 0, differ = 0, inked = 0;
+    for (int y = 0; y < 700; ++y)
+        for (int x = 0; x < 270; ++x) {
+            const unsigned char *l = pixel(img, x, y), *r = pixel(img, x + 270, y);
+            int d = 0;
+            for (int k = 0; k < 3; ++k) d = std::max(d, std::abs(l[k] - r[k]));
+            worst = std::max(worst, d);
+            differ += d > 0;
+
+            // Not the stripe's own colour: text or outline.
+            const glm::vec3 bg = glm::vec3(stripes[(y / 40) % 4]) * 255.0f;
+            inked += std::abs(l[0] - bg.r) + std::abs(l[1] - bg.g) + std::abs(l[2] - bg.b) > 6.0f;
+        }
+    EXPECT_LE(worst, 3);
+    EXPECT_GT(inked, 8000);
+    EXPECT_LT(differ, inked / 5);
 }
 
 }  // namespace

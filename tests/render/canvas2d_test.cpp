@@ -237,14 +237,23 @@ TEST_F(Canvas2DTest, TextMeasuresAlignsAndDrawsInTheAtlas) {
     EXPECT_NEAR((minY + maxY) * 0.5f, 480.0f, 3.0f);
     EXPECT_EQ(Canvas2D::vertices().size(), 9u * 6u) << "one quad per visible glyph (the space has none)";
 
-    // An outline draws eight copies under the text, a shadow one more.
+    // Under the text a shadow, then an outline: an image a glyph, composited from its eight
+    // copies, in the outline's colour at full alpha; fading text (its alpha changes from frame
+    // to frame) draws the eight copies.
     Canvas2D::clear();
     TextStyle fx;
     fx.outline = 2;
+    fx.outlineColor = glm::vec4(0.1f, 0.2f, 0.3f, 0.85f);
     fx.shadowOffset = {2, 2};
     Canvas2D::drawText({0, 0}, "ab", fx);
-    EXPECT_EQ(Canvas2D::vertices().size(), 10u * 2u * 6u);
+    ASSERT_EQ(Canvas2D::vertices().size(), 3u * 2u * 6u);
+    EXPECT_EQ(Canvas2D::vertices()[12].color, glm::vec4(0.1f, 0.2f, 0.3f, 1.0f));
     EXPECT_EQ(Canvas2D::vertices().back().color, fx.color) << "the text itself comes last, on top";
+    Canvas2D::clear();
+    fx.color.a = 0.5f;
+    Canvas2D::drawText({0, 0}, "ab", fx);
+    ASSERT_EQ(Canvas2D::vertices().size(), 10u * 2u * 6u);
+    EXPECT_FLOAT_EQ(Canvas2D::vertices()[12].color.a, 0.85f * 0.5f);
 
     // Bytes that are not UTF-8 draw as replacement glyphs, never crash.
     Canvas2D::clear();
@@ -309,6 +318,60 @@ TEST_F(Canvas2DTest, GlyphsKeepEveryCoveredTexelOfTheirBitmapInPlace) {
         for (int y = 0; y < g->height; ++y) left |= texel(0, y) != 0, right |= texel(g->width - 1, y) != 0;
         EXPECT_TRUE(top && bottom && left && right);
     }
+}
+
+// A glyph's outline image holds, at every texel, what the eight shifted copies of the glyph let
+// through when blended one over the other at the outline's alpha: 1 − the product of
+// (1 − alpha × coverage) over the copies. Shifts on each side differ (a text at a fraction of a
+// pixel), alphas away from 1.
+TEST_F(Canvas2DTest, AnOutlineImageCompositesTheGlyphsEightShiftedCopies) {
+    if (!Fonts::available()) GTEST_SKIP() << "DejaVu Sans is not installed (fonts-dejavu-core)";
+    struct Case {
+        uint32_t cp;
+        int size;
+        bool bold;
+        Fonts::OutlineShifts shifts;
+        uint8_t alpha;
+    };
+    const Case cases[] = {{'A', 32, false, {-2, 2, -2, 2}, 255},
+                          {'8', 40, true, {-1, 2, -2, 1}, 217},
+                          {'g', 20, false, {-1, 1, 0, 1}, 128},
+                          {'W', 24, true, {-3, 3, -3, 3}, 64}};
+    const TexturePtr& atlas = Fonts::atlas();
+    const int n = Fonts::ATLAS_SIZE;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "U+" << std::hex << c.cp << std::dec << " size " << c.size);
+        const Fonts::Glyph* o = Fonts::outlineGlyph(c.cp, c.size, c.bold, c.shifts, c.alpha);
+        const Fonts::Glyph* g = Fonts::glyph(c.cp, c.size, c.bold);
+        ASSERT_TRUE(o && g);
+        EXPECT_EQ(o->xOffset, g->xOffset + c.shifts.left);
+        EXPECT_EQ(o->yOffset, g->yOffset + c.shifts.up);
+        ASSERT_EQ(o->width, g->width + c.shifts.right - c.shifts.left);
+        ASSERT_EQ(o->height, g->height + c.shifts.down - c.shifts.up);
+        EXPECT_EQ(o->advance, g->advance);
+        const auto texel = [&](const Fonts::Glyph* q, int x, int y) -> int {
+            if (x < 0 || y < 0 || x >= q->width || y >= q->height) return 0;
+            const int ax = static_cast<int>(std::lround(q->uv0.x * n)) + x, ay = static_cast<int>(std::lround(q->uv0.y * n)) + y;
+            return atlas->pixels[static_cast<size_t>(ay) * n + static_cast<size_t>(ax)];
+        };
+        const int xs[3] = {c.shifts.left, 0, c.shifts.right}, ys[3] = {c.shifts.up, 0, c.shifts.down};
+        int wrong = 0, covered = 0;
+        for (int y = 0; y < o->height; ++y)
+            for (int x = 0; x < o->width; ++x) {
+                double through = 1.0;
+                for (int j = 0; j < 3; ++j)
+                    for (int i = 0; i < 3; ++i)
+                        if (i != 1 || j != 1)  // the pixel (x, y) of the image is pixel (x + left − shift) of the copy
+                            through *= 1.0 - c.alpha / 255.0 * texel(g, x + c.shifts.left - xs[i], y + c.shifts.up - ys[j]) / 255.0;
+                const int want = static_cast<int>(std::lround((1.0 - through) * 255.0));
+                wrong += std::abs(texel(o, x, y) - want) > 1;  // float against double
+                covered += texel(o, x, y) > 0;
+            }
+        EXPECT_EQ(wrong, 0);
+        EXPECT_GT(covered, o->width * o->height / 4);
+    }
+    Fonts::OutlineShifts wide{-(Fonts::MAX_OUTLINE_SHIFT + 1), 1, -1, 1};
+    EXPECT_EQ(Fonts::outlineGlyph('A', 32, false, wide, 255), nullptr) << "too wide for an image";
 }
 
 TEST_F(Canvas2DTest, Utf8Decoding) {

@@ -268,6 +268,17 @@ void desert(Geo& lit, Geo&, float length, Scatter& rnd) {
 
 }  // namespace
 
+bool unseenFromTheRoad(const vec3& a, const vec3& b, const vec3& c) {
+    const vec3 n = glm::cross(b - a, c - a);  // out of the front
+    // Turned up, an eye high enough sees its front; turned back towards -z, an eye far enough back.
+    if (n.y > 0.0f || n.z < 0.0f) return false;
+    // The most any eye of the camera's region lies in front of the triangle's plane, the eye
+    // short of the triangle's far end (past it, the triangle is behind the eye): nowhere.
+    const float zFar = std::max({a.z, b.z, c.z});
+    const float plane = std::min({glm::dot(n, a), glm::dot(n, b), glm::dot(n, c)});
+    return ROAD_HALF_WIDTH * std::fabs(n.x) + n.y * RACE_EYE_LOWEST + n.z * zFar - plane <= 0.0f;
+}
+
 void roadSurface(Node* node, float length) {
     if (!node) {
         engine::Log::error("roadSurface: no node");
@@ -288,6 +299,7 @@ void roadSurface(Node* node, float length) {
     // Dashes between the lanes; the pattern repeats every kDashStep so segments join seamlessly.
     for (float z = -half + 3.0f; z + kDash <= half; z += kDashStep)
         for (float x : {-LANE_LINE_X, LANE_LINE_X}) paint(g, x - 0.12f, x + 0.12f, z, z + kDash, pal::laneWhite);
+    g.dropTriangles(unseenFromTheRoad);  // the undersides of the paint and the asphalt, its outer sides
     attachMesh(node, g, Group::Lit);
 }
 
@@ -312,8 +324,11 @@ void roadScenery(Node* parent, int kind, float length, int variant) {
         case 3: desert(lit, glow, length, rnd); break;
         default: countryside(lit, glow, length, rnd); break;
     }
-    // In stretches along the road, so the renderer leaves out those behind the camera or beyond
-    // its reach.
+    // Without the faces the race camera never sees (bottoms on the ground, sides turned away
+    // from the road, faces turned back to the start), and in stretches along the road, so the
+    // renderer leaves out those behind the camera or beyond its reach.
+    lit.dropTriangles(unseenFromTheRoad);
+    glow.dropTriangles(unseenFromTheRoad);
     for (Node* n : {meshChild(parent, "Scenery", lit, Group::Lit), meshChild(parent, "SceneryGlow", glow, Group::Glow)})
         if (n) splitAlongZ(*n->getComponent<engine::MeshRenderer>()->mesh, kSceneryStretch);
 }

@@ -365,8 +365,8 @@ Canvas2D::FitResult Canvas2D::fitText(const std::string& text, float size, float
     return out;
 }
 
-void Canvas2D::drawTextRun(const glm::vec2& p, const std::string& text, const TextStyle& style,
-                           const glm::vec2& offset, const glm::vec4& color) {
+bool Canvas2D::drawTextRun(const glm::vec2& p, const std::string& text, const TextStyle& style, const glm::vec2& offset,
+                           const glm::vec4& color, RunPart part, uint8_t alpha) {
     const int px = pixelSize(style.size);
     const float lineH = static_cast<float>(Fonts::lineHeight(px, style.bold)) * style.lineSpacing;
     int lineCount = 1;
@@ -386,6 +386,14 @@ void Canvas2D::drawTextRun(const glm::vec2& p, const std::string& text, const Te
         // Whole pixels keep the glyphs sharp.
         float pen = std::round(x + offset.x);
         const float top = std::round(y + offset.y);
+        // An outline's copies lie where the text shifted by the outline's width in each
+        // direction would be placed, each rounded to whole pixels as the text is.
+        Fonts::OutlineShifts shifts;
+        if (part != RunPart::Glyphs) {
+            const float o = style.outline;
+            shifts = {static_cast<int>(std::round(x - o) - pen), static_cast<int>(std::round(x + o) - pen),
+                      static_cast<int>(std::round(y - o) - top), static_cast<int>(std::round(y + o) - top)};
+        }
         uint32_t prev = 0;
         for (size_t i = lineStart; i < lineEnd;) {
             const uint32_t cp = decodeUtf8(text, i);
@@ -393,10 +401,17 @@ void Canvas2D::drawTextRun(const glm::vec2& p, const std::string& text, const Te
             if (!g) continue;
             if (prev) pen += static_cast<float>(Fonts::kerning(prev, cp, px, style.bold));
             if (g->width > 0) {
-                const float x0 = pen + static_cast<float>(g->xOffset), x1 = x0 + static_cast<float>(g->width);
-                const float y0 = top + static_cast<float>(g->yOffset), y1 = y0 + static_cast<float>(g->height);
-                pushQuad({x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, g->uv0, {g->uv1.x, g->uv0.y}, g->uv1,
-                         {g->uv0.x, g->uv1.y}, color);
+                const Fonts::Glyph* q = g;
+                if (part != RunPart::Glyphs) {
+                    q = Fonts::outlineGlyph(cp, px, style.bold, shifts, alpha);
+                    if (!q) return false;
+                }
+                if (part != RunPart::PrepareOutline) {
+                    const float x0 = pen + static_cast<float>(q->xOffset), x1 = x0 + static_cast<float>(q->width);
+                    const float y0 = top + static_cast<float>(q->yOffset), y1 = y0 + static_cast<float>(q->height);
+                    pushQuad({x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, q->uv0, {q->uv1.x, q->uv0.y}, q->uv1,
+                             {q->uv0.x, q->uv1.y}, color);
+                }
             }
             pen += static_cast<float>(g->advance);
             prev = cp;
@@ -404,6 +419,7 @@ void Canvas2D::drawTextRun(const glm::vec2& p, const std::string& text, const Te
         y += lineH;
         lineStart = lineEnd + 1;
     }
+    return true;
 }
 
 void Canvas2D::drawText(const glm::vec2& p, const std::string& text, const TextStyle& style) {
@@ -413,12 +429,29 @@ void Canvas2D::drawText(const glm::vec2& p, const std::string& text, const TextS
     // Glyphs may restart the atlas only before any of this text's quads are queued: warm them.
     const int px = pixelSize(style.size);
     for (size_t i = 0; i < text.size();) Fonts::glyph(decodeUtf8(text, i), px, style.bold);
+    // An outline of text at full alpha: one image a glyph, its eight copies composited in the
+    // atlas, instead of eight quads a glyph (the same blend, an eighth of the pixels' work).
+    // Fading text keeps the copies: its alpha changes every frame.
+    glm::vec4 outline = style.outlineColor;
+    outline.a = std::clamp(outline.a, 0.0f, 1.0f);
+    const auto outlineAlpha = static_cast<uint8_t>(std::lround(outline.a * 255.0f));
+    bool composite = style.outline > 0 && style.color.a >= 1.0f;
+    if (composite) {
+        const int generation = Fonts::atlasGeneration();
+        composite = drawTextRun(p, text, style, glm::vec2(0.0f), outline, RunPart::PrepareOutline, outlineAlpha);
+        if (composite && Fonts::atlasGeneration() != generation) {  // started over: all again
+            for (size_t i = 0; i < text.size();) Fonts::glyph(decodeUtf8(text, i), px, style.bold);
+            composite = drawTextRun(p, text, style, glm::vec2(0.0f), outline, RunPart::PrepareOutline, outlineAlpha);
+        }
+    }
     if (style.shadowOffset != glm::vec2(0.0f)) {
         glm::vec4 c = style.shadowColor;
         c.a *= style.color.a;
         drawTextRun(p, text, style, style.shadowOffset, c);
     }
-    if (style.outline > 0) {
+    if (composite) {
+        drawTextRun(p, text, style, glm::vec2(0.0f), glm::vec4(glm::vec3(outline), 1.0f), RunPart::Outline, outlineAlpha);
+    } else if (style.outline > 0) {
         glm::vec4 c = style.outlineColor;
         c.a *= style.color.a;
         const float o = style.outline;

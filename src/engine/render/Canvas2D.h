@@ -131,8 +131,12 @@ private:
                          const glm::vec4& color);
     static void pushTriangle(const Vertex& a, const Vertex& b, const Vertex& c);
     static void useTexture(const TexturePtr& t, bool plain = false);
-    static void drawTextRun(const glm::vec2& p, const std::string& text, const TextStyle& style,
-                            const glm::vec2& offset, const glm::vec4& color);
+    // What a pass over the text's lines queues: its glyphs; each glyph's outline image
+    // (Fonts::outlineGlyph, the style's outline wide at `alpha`); or nothing, only making those
+    // images ready in the atlas. False when an outline is too wide for the images.
+    enum class RunPart { Glyphs, Outline, PrepareOutline };
+    static bool drawTextRun(const glm::vec2& p, const std::string& text, const TextStyle& style, const glm::vec2& offset,
+                            const glm::vec4& color, RunPart part = RunPart::Glyphs, uint8_t alpha = 255);
     static inline std::vector<Vertex> s_vertices;
     static inline std::vector<Batch> s_batches;
     static inline std::vector<Rect2D> s_clips;

@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_ttf.h>
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <tuple>
 #include <unordered_map>
@@ -37,7 +38,9 @@ struct State {
     std::map<std::tuple<int, int, bool>, TTF_Font*> fonts;  // (face: 0 DejaVu, 1.. fallbacks; size; bold)
     std::vector<bool> fallbackMissing;                       // a fallback file that could not be read
     std::unordered_map<uint64_t, Fonts::Glyph> glyphs;
+    std::map<std::pair<uint64_t, uint32_t>, Fonts::Glyph> outlines;  // by the glyph's key, and the shifts and alpha
     std::unordered_map<uint64_t, bool> missing;
+    int generation = 0;
     TexturePtr atlas;
     int shelfX = 0, shelfY = 0, shelfH = 0;
     int dirtyFirst = 0, dirtyLast = 0;
@@ -74,10 +77,39 @@ void resetAtlas() {
     for (int y = 0; y < kWhiteSize; ++y) std::fill_n(&s.atlas->pixels[static_cast<size_t>(y) * n], kWhiteSize, 255);
     s.atlas->gpuDirty = true;
     s.glyphs.clear();
+    s.outlines.clear();
+    ++s.generation;
     s.shelfX = kWhiteSize + kPad;
     s.shelfY = 0;
     s.shelfH = kWhiteSize;
     markDirty(0, n);
+}
+
+// A free w x h place in the atlas (top-left at x0, y0), kPad empty texels round it; a full
+// atlas starts over first. False when the size can never fit.
+bool allocate(int w, int h, int& x0, int& y0) {
+    State& s = st();
+    const int n = Fonts::ATLAS_SIZE;
+    if (w + 2 * kPad > n || h + 2 * kPad > n) return false;
+    if (s.shelfX + w + kPad > n) {  // next shelf
+        s.shelfY += s.shelfH + kPad;
+        s.shelfX = 0;
+        s.shelfH = 0;
+    }
+    if (s.shelfY + h + kPad > n) {
+        Log::info("the glyph atlas is full: starting it over");
+        resetAtlas();
+        s.shelfY = kWhiteSize + kPad;
+        s.shelfX = 0;
+        s.shelfH = 0;
+    }
+    x0 = s.shelfX;
+    y0 = s.shelfY;
+    s.shelfX += w + kPad;
+    s.shelfH = std::max(s.shelfH, h);
+    markDirty(y0, y0 + h);
+    s.atlas->gpuDirty = true;
+    return true;
 }
 
 // Face 0 is DejaVu, face k > 0 the fallback k − 1. Null when that face cannot be opened.
@@ -201,35 +233,19 @@ const Fonts::Glyph* Fonts::glyph(uint32_t cp, int size, bool bold) {
             return &(s.glyphs[key] = g);
         }
         const int w = right - left, h = bottom - topRow, n = ATLAS_SIZE;
-        if (w + 2 * kPad > n || h + 2 * kPad > n) {
+        int x0 = 0, y0 = 0;
+        if (!allocate(w, h, x0, y0)) {
             SDL_UnlockSurface(rgba);
             SDL_FreeSurface(rgba);
             s.missing[key] = true;
             return nullptr;
         }
-        if (s.shelfX + w + kPad > n) {  // next shelf
-            s.shelfY += s.shelfH + kPad;
-            s.shelfX = 0;
-            s.shelfH = 0;
-        }
-        if (s.shelfY + h + kPad > n) {
-            Log::info("the glyph atlas is full: starting it over");
-            resetAtlas();
-            s.shelfY = kWhiteSize + kPad;
-            s.shelfX = 0;
-            s.shelfH = 0;
-        }
-        const int x0 = s.shelfX, y0 = s.shelfY;
         for (int y = 0; y < h; ++y) {
             uint8_t* dst = &s.atlas->pixels[static_cast<size_t>(y0 + y) * n + x0];
             for (int x = 0; x < w; ++x) dst[x] = coverage(left + x, topRow + y);  // the colour is the vertex's
         }
         SDL_UnlockSurface(rgba);
         SDL_FreeSurface(rgba);
-        s.shelfX += w + kPad;
-        s.shelfH = std::max(s.shelfH, h);
-        markDirty(y0, y0 + h);
-        s.atlas->gpuDirty = true;
         g.xOffset += left;
         g.yOffset += topRow;
         g.width = w;
@@ -239,6 +255,59 @@ const Fonts::Glyph* Fonts::glyph(uint32_t cp, int size, bool bold) {
     }
     return &(s.glyphs[key] = g);
 }
+
+const Fonts::Glyph* Fonts::outlineGlyph(uint32_t cp, int size, bool bold, const OutlineShifts& sh, uint8_t alpha) {
+    State& s = st();
+    size = std::clamp(size, 4, 256);
+    const int m = MAX_OUTLINE_SHIFT;
+    if (sh.left > 0 || sh.up > 0 || sh.right < 0 || sh.down < 0 || -sh.left > m || -sh.up > m || sh.right > m || sh.down > m)
+        return nullptr;
+    const auto key = std::make_pair(glyphKey(cp, size, bold),
+                                    static_cast<uint32_t>((-sh.left) | (sh.right << 4) | ((-sh.up) << 8) | (sh.down << 12) | (alpha << 16)));
+    auto it = s.outlines.find(key);
+    if (it != s.outlines.end()) return &it->second;
+    const Glyph* base = glyph(cp, size, bold);
+    if (!base) return nullptr;
+    Glyph g = *base;
+    if (g.width <= 0) return &(s.outlines[key] = g);  // nothing to outline: advances the pen only
+    // The glyph's coverage, read before a restart of the atlas could wipe it.
+    const int n = ATLAS_SIZE, gw = g.width, gh = g.height;
+    const int gx = static_cast<int>(std::lround(g.uv0.x * n)), gy = static_cast<int>(std::lround(g.uv0.y * n));
+    std::vector<uint8_t> cover(static_cast<size_t>(gw) * gh);
+    for (int y = 0; y < gh; ++y)
+        std::copy_n(&s.atlas->pixels[static_cast<size_t>(gy + y) * n + gx], gw, &cover[static_cast<size_t>(y) * gw]);
+    const int w = gw + sh.right - sh.left, h = gh + sh.down - sh.up;
+    int x0 = 0, y0 = 0;
+    if (!allocate(w, h, x0, y0)) return nullptr;
+    // What one copy lets through at a texel, 1 − alpha × coverage, in the rasterizer's steps:
+    // the texel's byte and the colour's alpha byte as fractions of 255.
+    const float a = static_cast<float>(alpha) / 255.0f;
+    const int xs[3] = {sh.left, 0, sh.right}, ys[3] = {sh.up, 0, sh.down};
+    for (int y = 0; y < h; ++y) {
+        uint8_t* dst = &s.atlas->pixels[static_cast<size_t>(y0 + y) * n + x0];
+        for (int x = 0; x < w; ++x) {
+            float through = 1.0f;
+            for (int j = 0; j < 3; ++j)
+                for (int i = 0; i < 3; ++i) {
+                    if (i == 1 && j == 1) continue;  // the text itself, not a copy
+                    // The texel of the copy shifted by (xs[i], ys[j]) under this one.
+                    const int cx = x + sh.left - xs[i], cy = y + sh.up - ys[j];
+                    if (cx < 0 || cy < 0 || cx >= gw || cy >= gh) continue;
+                    through *= 1.0f - a * (static_cast<float>(cover[static_cast<size_t>(cy) * gw + cx]) / 255.0f);
+                }
+            dst[x] = static_cast<uint8_t>(std::lround((1.0f - through) * 255.0f));
+        }
+    }
+    g.xOffset += sh.left;
+    g.yOffset += sh.up;
+    g.width = w;
+    g.height = h;
+    g.uv0 = glm::vec2(static_cast<float>(x0) / n, static_cast<float>(y0) / n);
+    g.uv1 = glm::vec2(static_cast<float>(x0 + w) / n, static_cast<float>(y0 + h) / n);
+    return &(s.outlines[key] = g);
+}
+
+int Fonts::atlasGeneration() { return st().generation; }
 
 bool Fonts::covers(uint32_t cp) {
     constexpr int probeSize = 16;
@@ -293,6 +362,7 @@ void Fonts::shutdown() {
         if (f) TTF_CloseFont(f);
     s.fonts.clear();
     s.glyphs.clear();
+    s.outlines.clear();
     s.missing.clear();
     s.fallbackMissing.clear();
     if (s.ok) resetAtlas();

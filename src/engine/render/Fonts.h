@@ -41,6 +41,20 @@ public:
     static bool available();
     // A cached glyph; null when the font is missing (or not even the replacement mark exists).
     static const Glyph* glyph(uint32_t codepoint, int size, bool bold);
+    // A text's outline drawn as eight copies of each glyph, shifted by whole pixels (`left` and
+    // `up` at most 0, `right` and `down` at least 0; the copies at the eight combinations of
+    // left/0/right and up/0/down other than 0, 0) in one colour at `alpha`, composited into one
+    // image: each texel is 1 − the product of what each copy lets through, (1 − alpha × its
+    // coverage). One quad of it at full alpha blends as the eight copies blend one over the
+    // other. Offsets are from the unshifted glyph's pen and line top. Null where the glyph is
+    // (see glyph()) or when a shift is more than MAX_OUTLINE_SHIFT.
+    struct OutlineShifts {
+        int left = 0, right = 0, up = 0, down = 0;
+    };
+    static constexpr int MAX_OUTLINE_SHIFT = 15;
+    static const Glyph* outlineGlyph(uint32_t codepoint, int size, bool bold, const OutlineShifts& shifts, uint8_t alpha);
+    // Counts the atlas's restarts (a full atlas starts over: every glyph's place is forgotten).
+    static int atlasGeneration();
     // Whether some font of the chain has a glyph of its own for the code point.
     static bool covers(uint32_t codepoint);
     static int kerning(uint32_t a, uint32_t b, int size, bool bold);
