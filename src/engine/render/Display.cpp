@@ -18,7 +18,6 @@
 #endif
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #ifdef __EMSCRIPTEN__
 #include <emscripten/emscripten.h>
@@ -468,14 +467,6 @@ bool Display::open(const DisplayOptions& o) {
     Engine::addSystem(&s.system);
     Log::info(std::string("display: ") + (o.windowed ? "window " : "offscreen ") + std::to_string(Screen::width()) + " x " +
               std::to_string(Screen::height()) + ", " + reinterpret_cast<const char*>(glGetString(GL_VERSION)));
-    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-    if (renderer && std::strstr(renderer, "llvmpipe")) {
-        const char* threads = std::getenv("LP_NUM_THREADS");
-        const std::string where = !threads ? "on a thread per core"
-                                  : std::atoi(threads) <= 0 ? "on the drawing thread"
-                                                            : "on " + std::string(threads) + " threads";
-        Log::info(std::string("display: software rasterizer ") + renderer + ", filling " + where);
-    }
     return true;
 }
 
