@@ -379,6 +379,22 @@ void Display::keepLargeBlocksOutOfTheHeap() {
 #endif
 }
 
+void Display::chooseSoftwareRasterizerThreads(int width, int height) {
+#if defined(__linux__) && !defined(__ANDROID__) && !defined(__EMSCRIPTEN__)
+    // Set by us for an earlier, smaller display: taken back, the choice is made again.
+    static bool setHere = false;
+    if (setHere) unsetenv("LP_NUM_THREADS");
+    setHere = false;
+    if (std::getenv("LP_NUM_THREADS")) return;  // the user's own
+    if (static_cast<long>(width) * height > INLINE_RASTER_PIXELS) return;
+    setenv("LP_NUM_THREADS", "0", 1);
+    setHere = true;
+#else
+    (void)width;
+    (void)height;
+#endif
+}
+
 bool Display::open(const DisplayOptions& o) {
     State& s = st();
     if (s.context) return true;
@@ -410,6 +426,7 @@ bool Display::open(const DisplayOptions& o) {
             wh = std::max(1, static_cast<int>(static_cast<float>(wh) * k));
         }
     }
+    chooseSoftwareRasterizerThreads(ww, wh);
     s.window = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, ww, wh, flags);
     if (!s.window) {
         Log::error(std::string("no display: the window could not be made: ") + SDL_GetError());
