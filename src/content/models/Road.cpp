@@ -329,8 +329,13 @@ void roadScenery(Node* parent, int kind, float length, int variant) {
     // renderer leaves out those behind the camera or beyond its reach.
     lit.dropTriangles(unseenFromTheRoad);
     glow.dropTriangles(unseenFromTheRoad);
-    for (Node* n : {meshChild(parent, "Scenery", lit, Group::Lit), meshChild(parent, "SceneryGlow", glow, Group::Glow)})
+    Node* scenery = meshChild(parent, "Scenery", lit, Group::Lit);
+    Node* sceneryGlow = meshChild(parent, "SceneryGlow", glow, Group::Glow);
+    for (Node* n : {scenery, sceneryGlow})
         if (n) splitAlongZ(*n->getComponent<engine::MeshRenderer>()->mesh, kSceneryStretch);
+    // The merged scenery is the largest geometry of a race and nothing reads it once drawn: its
+    // arrays are left to the GPU.
+    if (scenery) scenery->getComponent<engine::MeshRenderer>()->mesh->gpuOnly = true;
 }
 
 void roadSegment(Node* parent, int kind, float length, int variant) {

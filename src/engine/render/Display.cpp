@@ -39,6 +39,7 @@ struct State {
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
     bool windowed = false;
+    bool flushAfterSwap = false;  // a window of SDL's offscreen driver (see DisplaySystem::render)
     bool gles = false;
     bool renderEveryFrame = true;
     bool closeRequested = false;
@@ -353,6 +354,10 @@ void DisplaySystem::render() {
     Display::renderNow();
     if (!s.pendingShots.empty()) capture();
     if (s.windowed) SDL_GL_SwapWindow(s.window);
+    // A window of SDL's offscreen driver swaps an EGL pbuffer, which hands nothing to the GL
+    // driver: Mesa's software rasterizer would then keep binning frame after frame into one
+    // scene until it is full (about 70 MB more heap). A flush ends the frame's scene there.
+    if (s.flushAfterSwap) glFlush();
     tellFirstFramePresented();
 }
 
@@ -400,6 +405,7 @@ bool Display::open(const DisplayOptions& o) {
     if (s.context) return true;
     keepLargeBlocksOutOfTheHeap();
     s.windowed = o.windowed;
+    s.flushAfterSwap = false;
     const int w = o.width > 0 ? o.width : 540, h = o.height > 0 ? o.height : 960;
     if (!o.windowed) {
         // No window system needed: EGL over Mesa's software rasterizer.
@@ -442,7 +448,9 @@ bool Display::open(const DisplayOptions& o) {
         return false;
     }
     SDL_GL_MakeCurrent(s.window, s.context);
-    if (o.windowed) SDL_GL_SetSwapInterval(0);  // the loop keeps the rate
+    if (o.windowed) SDL_GL_SetSwapInterval(0);
+    const char* videoDriver = SDL_GetCurrentVideoDriver();
+    s.flushAfterSwap = o.windowed && videoDriver && std::string(videoDriver) == "offscreen";  // the loop keeps the rate
     if (!s.renderer.init(s.gles)) {
         Log::error("no display: the shaders could not be built");
         shutdownVideo();
