@@ -22,6 +22,7 @@ using content::models::Weather;
 
 class RaceView : public rendertest::DrawnRaceFixture {
 protected:
+    void expectTheLeftOutNeverShows();
     // Every scenery mesh of the race's road segments, with its parts.
     static std::vector<engine::Mesh*> sceneryMeshes() {
         std::vector<engine::Mesh*> out;
@@ -37,32 +38,35 @@ protected:
     }
 };
 
-TEST_F(RaceView, TheSceneryAndSkyLeftOutNeverShow) {
+// Night, traffic on the road; each kind of road under the camera in turn, two segments of it
+// end to end as the race lays them (the one ahead one unit into it); the camera at the
+// segment's start, in its middle and near its end, over either edge of where the car can go and
+// the middle, at the normal and the boost field of view: the frame as drawn, and drawn with no
+// part of the scenery and no row of the sky left out.
+void RaceView::expectTheLeftOutNeverShows() {
     selectCar(0);
     loadRace();
     enableWeather(Weather::Night);
     startRacing();
-    frames(60);  // traffic on the road
+    frames(60);
     game::GameScene* scene = game::GameScene::Instance();
     ASSERT_NE(scene, nullptr);
     engine::Camera* cam = engine::Camera::main();
     ASSERT_NE(cam, nullptr);
     engine::Node* eye = cam->node();
     const glm::vec3 home = eye->position();
-    EXPECT_LT(cam->skyHiddenBelow, 90.0f) << "the race camera leaves the sky out under the horizon";
+    const engine::Camera::SkyCover cover = cam->skyCover;
+    EXPECT_GT(cover.reach, 0.0f) << "the race camera leaves the sky out where the ground covers it";
 
     std::vector<engine::Mesh*> meshes = sceneryMeshes();
     ASSERT_FALSE(meshes.empty()) << "the scenery is drawn in parts";
     std::vector<std::vector<engine::Mesh::Part>> parts;
     for (engine::Mesh* m : meshes) parts.push_back(m->parts);
 
-    // One segment of each kind of road under the camera, in turn; the race's own put aside.
     std::vector<std::pair<engine::Node*, bool>> segments;
     for (auto& ref : scene->scenes)
         if (ref.get() && ref->node()) segments.emplace_back(ref->node(), ref->node()->activeSelf());
-    int kindsSeen = 0;
     for (int kind = 0; kind < game::Global::MAX_SCENE_NUM; ++kind) {
-        // Two of the kind end to end, as the race lays them (the one ahead one unit into it).
         std::vector<game::SceneObject*> pair;
         for (auto& ref : scene->scenes)
             if (ref.get() && ref->idx == kind && ref->node() && pair.size() < 2) pair.push_back(ref.get());
@@ -70,36 +74,42 @@ TEST_F(RaceView, TheSceneryAndSkyLeftOutNeverShow) {
         for (auto& s : segments) s.first->setActive(s.first == pair[0]->node() || s.first == pair[1]->node());
         const glm::vec3 segAt = pair[0]->node()->position();
         pair[1]->node()->setPosition(segAt + glm::vec3(0, 0, pair[0]->Width() - 1.0f));
-        ++kindsSeen;
-        // The camera at the segment's start, in its middle and near its end, over either edge
-        // of where the car can go and the middle, at the normal and the boost field of view.
         int view = 0;
         for (float along : {-480.0f, -200.0f, 90.0f, 440.0f})
             for (float x : {-game::Global::ROAD_HALF_SIZE, 0.0f, game::Global::ROAD_HALF_SIZE}) {
                 const float fov = ++view % 2 ? 60.0f : 75.0f;
-                {
-                    const std::string where = "kind " + std::to_string(kind) + " at " + std::to_string(along) +
-                                              " x " + std::to_string(x) + " fov " + std::to_string(fov);
-                    eye->setPosition(glm::vec3(x, home.y, segAt.z + along));
-                    cam->fieldOfView = fov;
-                    const rendertest::Image left = rendertest::draw();
-                    const float hidden = cam->skyHiddenBelow;
-                    cam->skyHiddenBelow = 90.0f;
-                    for (engine::Mesh* m : meshes) m->parts.clear();
-                    const rendertest::Image whole = rendertest::draw();
-                    cam->skyHiddenBelow = hidden;
-                    for (size_t i = 0; i < meshes.size(); ++i) meshes[i]->parts = parts[i];
-                    ASSERT_EQ(left.rgba.size(), whole.rgba.size()) << where;
-                    size_t differ = 0;
-                    for (size_t i = 0; i < left.rgba.size(); ++i) differ += left.rgba[i] != whole.rgba[i];
-                    ASSERT_EQ(differ, 0u) << where;
-                }
+                const std::string where = "kind " + std::to_string(kind) + " at " + std::to_string(along) + " x " +
+                                          std::to_string(x) + " fov " + std::to_string(fov);
+                eye->setPosition(glm::vec3(x, home.y, segAt.z + along));
+                cam->fieldOfView = fov;
+                const rendertest::Image left = rendertest::draw();
+                cam->skyCover = engine::Camera::SkyCover{};
+                for (engine::Mesh* m : meshes) m->parts.clear();
+                const rendertest::Image whole = rendertest::draw();
+                cam->skyCover = cover;
+                for (size_t i = 0; i < meshes.size(); ++i) meshes[i]->parts = parts[i];
+                ASSERT_EQ(left.rgba.size(), whole.rgba.size()) << where;
+                size_t differ = 0;
+                for (size_t i = 0; i < left.rgba.size(); ++i) differ += left.rgba[i] != whole.rgba[i];
+                ASSERT_EQ(differ, 0u) << where;
             }
     }
-    EXPECT_EQ(kindsSeen, game::Global::MAX_SCENE_NUM);
     for (auto& s : segments) s.first->setActive(s.second);
     eye->setPosition(home);
 }
+
+TEST_F(RaceView, TheSceneryAndSkyLeftOutNeverShow) { expectTheLeftOutNeverShows(); }
+
+// A wide window (a desktop page): the view reaches much further out to the sides.
+class WideRaceView : public RaceView {
+protected:
+    static void SetUpTestSuite() {
+        engine::Log::setQuiet(true);
+        s_open = engine::Display::open(engine::DisplayOptions{false, 1280, 400, "wide drawn race test"});
+    }
+};
+
+TEST_F(WideRaceView, TheSceneryAndSkyLeftOutNeverShow) { expectTheLeftOutNeverShows(); }
 
 TEST_F(RaceView, FacesTheRaceCameraNeverSeesAreLeftOutUnseen) {
     // Solids of every kind the road's models are made of, where the scenery and the road put

@@ -18,6 +18,8 @@ inline constexpr int TRAFFIC_KIND_COUNT = 5;  // blue sedan, green van, oil tank
 inline constexpr int ROAD_KIND_COUNT = 4;     // countryside, city, coast bridge, desert
 inline constexpr float ROAD_HALF_WIDTH = 10.0f;    // asphalt from x = -10 to 10
 inline constexpr float SCENERY_MIN_X = 11.0f;      // roadside scenery keeps |x| >= this
+inline constexpr float GROUND_HALF_WIDTH = 130.0f; // the grounds beside every road reach this far out
+inline constexpr float GROUND_LOWEST_Y = -6.0f;    // the lowest of them: the sea under the coast bridge
 inline constexpr float LANE_LINE_X = 3.25f;        // dashed lines between the lanes
 
 // What a car model made: the nodes a caller wires up (a wheel spinner, a hit box of `size`).

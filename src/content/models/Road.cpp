@@ -23,7 +23,7 @@ namespace {
 constexpr float kLineY = 0.03f;      // paint floats this high over the asphalt (no depth fighting)
 constexpr float kEdgeLineX = 9.3f;
 constexpr float kDash = 4.0f, kDashStep = 10.0f;
-constexpr float kGroundFar = 130.0f;  // grounds reach this far out on each side
+constexpr float kGroundFar = GROUND_HALF_WIDTH;  // grounds reach this far out on each side
 constexpr float kSceneryStretch = 50.0f;  // the scenery's parts along the road (drawn when in view)
 
 // A flat rectangle of paint on the road, x0..x1 by z0..z1.
@@ -154,7 +154,7 @@ void city(Geo& lit, Geo& glow, float length, Scatter& rnd) {
 // ---- 2: coast bridge ----------------------------------------------------------------------------
 
 void coast(Geo& lit, Geo& glow, float length, Scatter& rnd) {
-    constexpr float waterY = -6.0f;
+    constexpr float waterY = GROUND_LOWEST_Y;
     grounds(lit, length, waterY, pal::water, pal::water);
     bothSides([&](float side) {
         // The deck's edge and a concrete barrier with a steel rail on top.

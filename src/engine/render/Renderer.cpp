@@ -140,25 +140,29 @@ void main() { fragColor = vec4(vColor, 1.0); }
 constexpr int kSkyRows = 16;  // the strip's rows, bottom to top (the shader's 16.0)
 constexpr int kSkyVertices = (kSkyRows + 1) * 2;
 
-// The first row of the sky's strip to draw: the rows below it lie wholly lower than
-// `hiddenBelow` degrees under the horizon, where the scene covers the view. The top edge of a
-// row is where its rays climb highest, and along it the rays at the screen's sides (the
-// shader's corners) climb highest: the row is left out when those are lower.
-uint32_t skyFirstRow(const glm::mat4& invViewProj, const glm::vec3& eye, float hiddenBelow) {
-    if (!(hiddenBelow < 90.0f)) return 0;
-    const float limit = -std::sin(glm::radians(std::max(hiddenBelow, 0.0f)));
+// The first row of the sky's strip to draw: the rows below it are covered by the scene, all
+// their rays meeting the camera's covered ground (Camera::skyCover). A row's rays climb highest
+// along its top edge, and along that edge they meet the ground on a straight line between the
+// rays at the screen's sides (the shader's corners): the row is left out when those two do.
+uint32_t skyFirstRow(const glm::mat4& invViewProj, const glm::vec3& eye, const Camera::SkyCover& cover) {
+    if (!(cover.reach > 0.0f) || !(eye.y > cover.y)) return 0;
     uint32_t first = 0;
     for (int row = 1; row < kSkyRows; ++row) {
         const float y = -1.0f + 2.0f * static_cast<float>(row) / static_cast<float>(kSkyRows);
-        bool below = true;
+        bool covered = true;
         for (float x : {-1.0f, 1.0f}) {
             const glm::vec4 w = invViewProj * glm::vec4(x, y, 1.0f, 1.0f);
             if (!(std::fabs(w.w) > 1e-12f)) return first;
             const glm::vec3 d = glm::vec3(w) / w.w - eye;
-            const float len = glm::length(d);
-            if (!(len > 1e-12f) || !(d.y / len < limit)) below = false;
+            if (!(d.y < 0.0f)) {
+                covered = false;
+                break;
+            }
+            const glm::vec3 hit = eye + d * ((cover.y - eye.y) / d.y);
+            if (!(std::fabs(hit.x) <= cover.halfWidth) || !(glm::length(glm::vec2(hit.x - eye.x, hit.z - eye.z)) <= cover.reach))
+                covered = false;
         }
-        if (!below) break;
+        if (!covered) break;
         first = static_cast<uint32_t>(row);
     }
     return first;
@@ -849,7 +853,7 @@ void Renderer::buildCamera(const CameraItem& ci, int cameraIndex, bool first, in
     if (sky) {  // after the opaque scene: only the pixels it left uncovered are shaded
         Command c{Command::Kind::Sky};
         c.camera = cameraIndex;
-        c.first = skyFirstRow(cd.invViewProj, cd.position, cam.skyHiddenBelow);
+        c.first = skyFirstRow(cd.invViewProj, cd.position, cam.skyCover);
         m_commands.push_back(c);
     }
 
