@@ -187,6 +187,42 @@ TEST_F(AudioSourceTest, DeviceListenerFollowsEveryMoveAndTurnOfTheCamera) {
 }
 
 // The device mirror: where a device is open (the null backend counts), what OpenAL is told.
+// A clip that leaves its samples to the device: they are freed once the device has them all,
+// and the clip keeps its length, its clock, its loop and its buffer for the next play.
+TEST_F(AudioSourceTest, AClipWhoseSamplesWentToTheDeviceKeepsItsLengthLoopAndBuffer) {
+    Audio::install();
+    if (!Audio::hasDevice()) GTEST_SKIP() << "no OpenAL device on this machine";
+    AudioClipPtr clip = tone(0.5f);
+    clip->samplesOnDeviceOnly = true;
+    const size_t frames0 = clip->samples.size();
+    AudioSource* s = source(clip, true);
+    s->play();
+    EXPECT_EQ(clip->samples.capacity(), 0u) << "freed, memory and all";
+    EXPECT_EQ(clip->frames(), frames0);
+    EXPECT_NEAR(clip->length(), 0.5f, 1e-4f);
+    ALint bytes = 0, looping = 0;
+    alGetBufferi(clip->alBuffer, AL_SIZE, &bytes);
+    EXPECT_EQ(bytes, static_cast<ALint>(frames0 * sizeof(int16_t))) << "the device has every sample";
+    frames(30, 0.02);  // 0.6 s: past the end, round again
+    alGetSourcei(s->alSource, AL_LOOPING, &looping);
+    EXPECT_EQ(looping, AL_TRUE);
+    EXPECT_TRUE(s->isPlaying());
+    EXPECT_NEAR(s->time(), 0.1f, 2e-3f);
+    const uint32_t buffer = clip->alBuffer;
+    s->loop = false;
+    s->play();  // again, from the buffer it has
+    EXPECT_TRUE(s->isPlaying());
+    EXPECT_EQ(clip->alBuffer, buffer);
+    ALint bound = 0;
+    alGetSourcei(s->alSource, AL_BUFFER, &bound);
+    EXPECT_EQ(static_cast<uint32_t>(bound), buffer);
+    frames(30, 0.02);
+    EXPECT_FALSE(s->isPlaying()) << "ends at its length when not looping";
+    AudioClipPtr kept = tone(0.5f);  // without the flag the samples stay
+    source(kept)->play();
+    EXPECT_EQ(kept->samples.size(), frames0);
+}
+
 TEST_F(AudioSourceTest, DeviceFollowsListenerSourcePositionAndMute) {
     Audio::install();
     if (!Audio::hasDevice()) GTEST_SKIP() << "no OpenAL device on this machine";
@@ -320,11 +356,16 @@ TEST(AudioWave, PlayedClipIsHeardMutedOrStoppedIsNot) {
         bool heard;
     };
     for (const Case c : {Case{"play", true}, Case{"mute", false}, Case{"stop", false}, Case{"pause", false},
-                         Case{"oneshot", true}}) {
+                         Case{"oneshot", true}, Case{"freed", true}}) {
         WaveRun r = runWaveChild(c.scenario);
         ASSERT_EQ(r.exitCode, 0) << c.scenario << "\n" << r.log;
         ASSERT_TRUE(r.wav.ok) << c.scenario << ": no wave file was written";
         ASSERT_GT(r.wav.samples.size(), 2000u) << c.scenario;
+        if (std::string(c.scenario) == "freed") {
+            // The last quarter, well after the 0.2 s clip's end: it loops from the device's copy.
+            const std::vector<float> tail(r.wav.samples.end() - static_cast<long>(r.wav.samples.size() / 4), r.wav.samples.end());
+            EXPECT_GT(peak(tail), 0.1f) << "a clip whose samples were freed plays on and loops";
+        }
         if (c.heard)
             EXPECT_GT(peak(r.wav.samples), 0.1f) << c.scenario;
         else
@@ -347,10 +388,15 @@ TEST(AudioWaveChild, PlaysIntoTheWaveFile) {
     } else {
         Node* n = Node::create("Src");
         auto* s = n->addComponent<AudioSource>();
-        s->clip = tone(2.0f);
+        s->clip = tone(sc == "freed" ? 0.2f : 2.0f);
+        s->clip->samplesOnDeviceOnly = sc == "freed";  // a short loop, heard from the device's copy alone
         s->loop = true;
         s->mute = sc == "mute";
         s->play();
+        if (sc == "freed") {
+            ASSERT_TRUE(s->clip->samples.empty()) << "freed once the device had them";
+            ASSERT_NEAR(s->clip->length(), 0.2f, 1e-4f);
+        }
         if (sc == "stop") s->stop();
         if (sc == "pause") s->pause();
     }

@@ -53,7 +53,9 @@ TEST(Sounds, EveryClipIsAudibleBoundedAndOfItsLength) {
     ASSERT_EQ(sounds::names().size(), std::size(kSounds));
     for (const Expect& e : kSounds) {
         SCOPED_TRACE(e.name);
-        engine::AudioClipPtr c = sounds::clip(e.name);
+        // Made afresh: the shared clip may have left its samples to the sound device in an
+        // earlier race of the same process.
+        engine::AudioClipPtr c = sounds::make(e.name);
         ASSERT_NE(c, nullptr);
         EXPECT_EQ(c->name, e.name);
         EXPECT_EQ(sounds::isLoop(e.name), e.loop);

@@ -1,8 +1,10 @@
 // What the race's drawing leaves out — stretches of the roadside scenery out of the camera's
-// view, the rows of the sky under the horizon — is never anything a player would see: on every
-// kind of road, from wherever the race camera can be, the frame is the same byte for byte as
-// the frame drawn with everything.
+// view, the rows of the sky under the horizon, the faces of the road and its scenery the camera
+// never sees — is never anything a player would see: from wherever the race camera can be, the
+// frame is the same byte for byte as the frame drawn with everything.
 #include "render/DrawnRaceFixture.h"
+#include "content/models/Geometry.h"
+#include "content/models/Models.h"
 #include "content/models/Weather.h"
 #include "engine/render/Components.h"
 #include "engine/render/Mesh.h"
@@ -20,6 +22,7 @@ using content::models::Weather;
 
 class RaceView : public rendertest::DrawnRaceFixture {
 protected:
+    void expectTheLeftOutNeverShows();
     // Every scenery mesh of the race's road segments, with its parts.
     static std::vector<engine::Mesh*> sceneryMeshes() {
         std::vector<engine::Mesh*> out;
@@ -35,32 +38,35 @@ protected:
     }
 };
 
-TEST_F(RaceView, TheSceneryAndSkyLeftOutNeverShow) {
+// Night, traffic on the road; each kind of road under the camera in turn, two segments of it
+// end to end as the race lays them (the one ahead one unit into it); the camera at the
+// segment's start, in its middle and near its end, over either edge of where the car can go and
+// the middle, at the normal and the boost field of view: the frame as drawn, and drawn with no
+// part of the scenery and no row of the sky left out.
+void RaceView::expectTheLeftOutNeverShows() {
     selectCar(0);
     loadRace();
     enableWeather(Weather::Night);
     startRacing();
-    frames(60);  // traffic on the road
+    frames(60);
     game::GameScene* scene = game::GameScene::Instance();
     ASSERT_NE(scene, nullptr);
     engine::Camera* cam = engine::Camera::main();
     ASSERT_NE(cam, nullptr);
     engine::Node* eye = cam->node();
     const glm::vec3 home = eye->position();
-    EXPECT_LT(cam->skyHiddenBelow, 90.0f) << "the race camera leaves the sky out under the horizon";
+    const engine::Camera::SkyCover cover = cam->skyCover;
+    EXPECT_GT(cover.reach, 0.0f) << "the race camera leaves the sky out where the ground covers it";
 
     std::vector<engine::Mesh*> meshes = sceneryMeshes();
     ASSERT_FALSE(meshes.empty()) << "the scenery is drawn in parts";
     std::vector<std::vector<engine::Mesh::Part>> parts;
     for (engine::Mesh* m : meshes) parts.push_back(m->parts);
 
-    // One segment of each kind of road under the camera, in turn; the race's own put aside.
     std::vector<std::pair<engine::Node*, bool>> segments;
     for (auto& ref : scene->scenes)
         if (ref.get() && ref->node()) segments.emplace_back(ref->node(), ref->node()->activeSelf());
-    int kindsSeen = 0;
     for (int kind = 0; kind < game::Global::MAX_SCENE_NUM; ++kind) {
-        // Two of the kind end to end, as the race lays them (the one ahead one unit into it).
         std::vector<game::SceneObject*> pair;
         for (auto& ref : scene->scenes)
             if (ref.get() && ref->idx == kind && ref->node() && pair.size() < 2) pair.push_back(ref.get());
@@ -68,34 +74,123 @@ TEST_F(RaceView, TheSceneryAndSkyLeftOutNeverShow) {
         for (auto& s : segments) s.first->setActive(s.first == pair[0]->node() || s.first == pair[1]->node());
         const glm::vec3 segAt = pair[0]->node()->position();
         pair[1]->node()->setPosition(segAt + glm::vec3(0, 0, pair[0]->Width() - 1.0f));
-        ++kindsSeen;
-        // The camera at the segment's start, in its middle and near its end, over either edge
-        // of where the car can go and the middle, at the normal and the boost field of view.
         int view = 0;
         for (float along : {-480.0f, -200.0f, 90.0f, 440.0f})
             for (float x : {-game::Global::ROAD_HALF_SIZE, 0.0f, game::Global::ROAD_HALF_SIZE}) {
                 const float fov = ++view % 2 ? 60.0f : 75.0f;
-                {
-                    const std::string where = "kind " + std::to_string(kind) + " at " + std::to_string(along) +
-                                              " x " + std::to_string(x) + " fov " + std::to_string(fov);
-                    eye->setPosition(glm::vec3(x, home.y, segAt.z + along));
-                    cam->fieldOfView = fov;
-                    const rendertest::Image left = rendertest::draw();
-                    const float hidden = cam->skyHiddenBelow;
-                    cam->skyHiddenBelow = 90.0f;
-                    for (engine::Mesh* m : meshes) m->parts.clear();
-                    const rendertest::Image whole = rendertest::draw();
-                    cam->skyHiddenBelow = hidden;
-                    for (size_t i = 0; i < meshes.size(); ++i) meshes[i]->parts = parts[i];
-                    ASSERT_EQ(left.rgba.size(), whole.rgba.size()) << where;
-                    size_t differ = 0;
-                    for (size_t i = 0; i < left.rgba.size(); ++i) differ += left.rgba[i] != whole.rgba[i];
-                    ASSERT_EQ(differ, 0u) << where;
-                }
+                const std::string where = "kind " + std::to_string(kind) + " at " + std::to_string(along) + " x " +
+                                          std::to_string(x) + " fov " + std::to_string(fov);
+                eye->setPosition(glm::vec3(x, home.y, segAt.z + along));
+                cam->fieldOfView = fov;
+                const rendertest::Image left = rendertest::draw();
+                cam->skyCover = engine::Camera::SkyCover{};
+                for (engine::Mesh* m : meshes) m->parts.clear();
+                const rendertest::Image whole = rendertest::draw();
+                cam->skyCover = cover;
+                for (size_t i = 0; i < meshes.size(); ++i) meshes[i]->parts = parts[i];
+                ASSERT_EQ(left.rgba.size(), whole.rgba.size()) << where;
+                size_t differ = 0;
+                for (size_t i = 0; i < left.rgba.size(); ++i) differ += left.rgba[i] != whole.rgba[i];
+                ASSERT_EQ(differ, 0u) << where;
             }
     }
-    EXPECT_EQ(kindsSeen, game::Global::MAX_SCENE_NUM);
     for (auto& s : segments) s.first->setActive(s.second);
+    eye->setPosition(home);
+}
+
+TEST_F(RaceView, TheSceneryAndSkyLeftOutNeverShow) { expectTheLeftOutNeverShows(); }
+
+// A wide window (a desktop page): the view reaches much further out to the sides.
+class WideRaceView : public RaceView {
+protected:
+    static void SetUpTestSuite() {
+        engine::Log::setQuiet(true);
+        s_open = engine::Display::open(engine::DisplayOptions{false, 1280, 400, "wide drawn race test"});
+    }
+};
+
+TEST_F(WideRaceView, TheSceneryAndSkyLeftOutNeverShow) { expectTheLeftOutNeverShows(); }
+
+TEST_F(RaceView, FacesTheRaceCameraNeverSeesAreLeftOutUnseen) {
+    // Solids of every kind the road's models are made of, where the scenery and the road put
+    // them, each in a colour of its own: buildings on the ground with a roof on top and windows
+    // on the side towards the road, lamp posts with arms, trees (cones, one lifted), turned rocks,
+    // hills facing the road, a slab of road with paint on it; and two that only just show.
+    using content::models::Geo;
+    auto build = [](Geo& g) {
+        int k = 0;
+        auto colour = [&k] {
+            ++k;
+            return glm::vec4(0.2f + 0.8f * static_cast<float>(k % 5) / 4.0f, 0.2f + 0.8f * static_cast<float>(k / 5 % 5) / 4.0f,
+                             0.2f + 0.8f * static_cast<float>(k / 25 % 5) / 4.0f, 1.0f);
+        };
+        for (float side : {-1.0f, 1.0f})
+            for (float z : {0.0f, 35.0f, 80.0f}) {
+                const float h = 10.0f + z * 0.2f;
+                g.box(glm::vec3(side * 20.0f, h * 0.5f, z), glm::vec3(12.0f, h, 16.0f), colour());
+                g.box(glm::vec3(side * 20.0f, h + 0.3f, z), glm::vec3(11.0f, 0.6f, 14.0f), colour());
+                const float face = side * 13.98f;
+                g.quad(glm::vec3(face, 3.0f, z - 6.0f), glm::vec3(face, 4.3f, z - 6.0f), glm::vec3(face, 4.3f, z + 6.0f),
+                       glm::vec3(face, 3.0f, z + 6.0f), colour());
+                g.box(glm::vec3(side * 11.6f, 3.5f, z + 10.0f), glm::vec3(0.22f, 7.0f, 0.22f), colour());
+                g.box(glm::vec3(side * 11.6f, 7.0f, z + 10.0f), glm::vec3(0.3f, 0.2f, 0.5f), colour());
+                g.cone(glm::vec3(side * 16.0f, 1.3f, z + 20.0f), 1.8f, 0.0f, 2.8f, 6, colour());
+                g.cone(glm::vec3(side * 30.0f, 4.5f, z + 20.0f), 2.6f, 0.0f, 3.5f, 6, colour());
+                g.box(glm::vec3(side * 18.0f, 0.8f, z + 28.0f), glm::vec3(3.0f, 2.0f, 2.5f), glm::vec3(8.0f, 40.0f + z, -6.0f),
+                      colour());
+                g.wedge(glm::vec3(side * 60.0f, 5.0f, z + 5.0f), glm::vec3(30.0f, 10.0f, 20.0f), 3.0f,
+                        glm::vec3(0, side > 0 ? -90.0f : 90.0f, 0), colour());
+            }
+        g.box(glm::vec3(0, -0.15f, 40.0f), glm::vec3(20.0f, 0.3f, 120.0f), colour());
+        // Near the edges of where the camera goes: a crate on the road whose side the camera
+        // sees from the outer lane, and a gantry over the road whose underside it sees.
+        g.box(glm::vec3(4.0f, 0.5f, 50.0f), glm::vec3(0.8f, 1.0f, 0.8f), colour());
+        g.box(glm::vec3(0.0f, 6.25f, 60.0f), glm::vec3(24.0f, 0.5f, 1.0f), colour());
+        g.quad(glm::vec3(-0.12f, 0.03f, 10.0f), glm::vec3(-0.12f, 0.03f, 14.0f), glm::vec3(0.12f, 0.03f, 14.0f),
+               glm::vec3(0.12f, 0.03f, 10.0f), colour());
+    };
+    selectCar(0);
+    loadRace();
+    enableWeather(Weather::Day);
+    startRacing();
+    clearRoad();
+    engine::Camera* cam = engine::Camera::main();
+    ASSERT_NE(cam, nullptr);
+    engine::Node* eye = cam->node();
+    const glm::vec3 home = eye->position();
+
+    Geo all, kept;
+    build(all);
+    build(kept);
+    const size_t before = all.vertexCount();
+    kept.dropTriangles(content::models::unseenFromTheRoad);
+    EXPECT_LT(kept.vertexCount(), before * 3 / 4) << "bottoms, far sides and backs left out";
+    EXPECT_GT(kept.vertexCount(), before / 3);
+    const float at = home.z + 100.0f;  // the models' z = 0
+    engine::Node* whole = engine::Node::create("AllFaces", nullptr);
+    engine::Node* seen = engine::Node::create("SeenFaces", nullptr);
+    whole->setPosition(glm::vec3(0, 0, at));
+    seen->setPosition(glm::vec3(0, 0, at));
+    content::models::attachMesh(whole, all, content::models::Group::Lit);
+    content::models::attachMesh(seen, kept, content::models::Group::Lit);
+
+    int view = 0;
+    for (float along : {-150.0f, -60.0f, -5.0f, 30.0f, 70.0f})
+        for (float x : {-game::Global::ROAD_HALF_SIZE, 0.0f, game::Global::ROAD_HALF_SIZE}) {
+            const std::string where = "at " + std::to_string(along) + " x " + std::to_string(x);
+            eye->setPosition(glm::vec3(x, home.y, at + along));
+            cam->fieldOfView = ++view % 2 ? 60.0f : 75.0f;
+            whole->setActive(true);
+            seen->setActive(false);
+            const rendertest::Image a = rendertest::draw();
+            whole->setActive(false);
+            seen->setActive(true);
+            const rendertest::Image b = rendertest::draw();
+            ASSERT_EQ(a.rgba.size(), b.rgba.size()) << where;
+            size_t differ = 0;
+            for (size_t i = 0; i < a.rgba.size(); ++i) differ += a.rgba[i] != b.rgba[i];
+            ASSERT_EQ(differ, 0u) << where;
+        }
     eye->setPosition(home);
 }
 

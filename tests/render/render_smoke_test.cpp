@@ -9,6 +9,7 @@
 #include "engine/render/Canvas2D.h"
 #include "engine/render/Display.h"
 #include "engine/render/Fonts.h"
+#include "engine/render/GpuHooks.h"
 #include "engine/render/Renderer.h"
 #include <stb/stb_image.h>
 #include <cstdio>
@@ -394,6 +395,71 @@ TEST_F(RenderSmoke, ScreenshotsAreWrittenAfterTheirFrame) {
     Display::requestScreenshot("/no/such/folder/shot.png");
     Engine::runFrame(1.0 / 30);
     EXPECT_EQ(Log::errorCount(), 1) << "an unwritable path is logged, the run goes on";
+}
+
+// A mesh over the streamed size whose arrays are left to the GPU draws as one that keeps them,
+// keeps its counts and bounds, gives its place in the list up when freed, and draws the same
+// again from the arrays read back when the GL context is made anew.
+TEST_F(RenderSmoke, AMeshLeftToTheGpuDrawsTheSameAndAgainInANewContext) {
+    rendertest::Scene s = rendertest::build();
+    auto wall = [] {  // 15 x 15 small boxes in graded colours: 5,400 vertices
+        MeshBuilder b;
+        for (int i = 0; i < 15; ++i)
+            for (int j = 0; j < 15; ++j)
+                b.box(glm::vec3(-2.8f + i * 0.4f, 0.2f + j * 0.4f, 0), glm::vec3(0.3f), glm::vec4(i / 14.0f, j / 14.0f, 0.5f, 1));
+        return b.build();
+    };
+    Node* n = rendertest::boxNode("Wall", glm::vec3(0, 0, 3), glm::vec3(1), glm::vec4(1));
+    auto* r = n->getComponent<MeshRenderer>();
+    r->mesh = wall();
+    ASSERT_GT(r->mesh->positions.size(), gl::Renderer::STATIC_MESH_VERTICES);
+    const Image kept = rendertest::draw();
+    EXPECT_FALSE(r->mesh->arraysOnGpu) << "without the flag the arrays stay";
+    EXPECT_FALSE(r->mesh->positions.empty());
+    const glm::vec3 corner = kept.atWorld(*s.camera, glm::vec3(2.8f, 5.8f, 2.85f));  // the last box: red and green full
+    EXPECT_GT(corner.r, 0.3f);
+    EXPECT_GT(corner.g, 0.3f);
+    EXPECT_LT(corner.b, corner.r);
+    const Bounds keptBounds = r->bounds();
+
+    MeshPtr mesh = wall();
+    mesh->gpuOnly = true;
+    const size_t vertices = mesh->positions.size(), indices = mesh->indices.size();
+    const Bounds local = mesh->localBounds();
+    r->mesh = mesh;
+    MeshPtr freed = wall();  // a second one, freed while its arrays are on the GPU
+    freed->gpuOnly = true;
+    Node* other = rendertest::boxNode("Other", glm::vec3(0, 0, 40), glm::vec3(1), glm::vec4(1));
+    other->getComponent<MeshRenderer>()->mesh = freed;
+    const Image onGpu = rendertest::draw();
+    EXPECT_FALSE(onGpu.rgba == kept.rgba) << "the second wall shows too";
+    other->setActive(false);
+    const Image alone = rendertest::draw();
+    EXPECT_TRUE(alone.rgba == kept.rgba) << "drawn as the mesh that keeps its arrays";
+    EXPECT_TRUE(mesh->arraysOnGpu);
+    EXPECT_TRUE(mesh->positions.empty() && mesh->normals.empty() && mesh->colors.empty() && mesh->uvs.empty() &&
+                mesh->indices.empty());
+    EXPECT_EQ(mesh->positions.capacity(), 0u) << "the memory is given back";
+    EXPECT_EQ(mesh->vertexCount(), vertices);
+    EXPECT_EQ(mesh->indexCount(), indices);
+    EXPECT_EQ(mesh->localBounds().center, local.center);
+    EXPECT_EQ(mesh->localBounds().size(), local.size());
+    EXPECT_EQ(r->bounds().center, keptBounds.center);
+    EXPECT_EQ(gpu::meshesOnGpuOnly().size(), 2u);
+    other->getComponent<MeshRenderer>()->mesh.reset();
+    freed.reset();
+    ASSERT_EQ(gpu::meshesOnGpuOnly().size(), 1u);
+    EXPECT_EQ(gpu::meshesOnGpuOnly().front(), mesh.get());
+
+    Display::close();
+    ASSERT_TRUE(Display::open(DisplayOptions{false, 540, 960, "render test"}));
+    EXPECT_FALSE(mesh->arraysOnGpu) << "read back before the old context closed";
+    EXPECT_EQ(mesh->positions.size(), vertices);
+    EXPECT_EQ(mesh->indices.size(), indices);
+    EXPECT_TRUE(gpu::meshesOnGpuOnly().empty());
+    const Image again = rendertest::draw();
+    EXPECT_TRUE(again.rgba == kept.rgba) << "the same frame from the arrays read back";
+    EXPECT_TRUE(mesh->arraysOnGpu) << "left to the new context's GPU in turn";
 }
 
 }  // namespace

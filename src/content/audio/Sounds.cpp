@@ -476,6 +476,7 @@ engine::AudioClipPtr make(const std::string& name) {
     Samples samples = r->make();
     normalizeLoudness(samples, r->lufs, r->loop);
     clip->samples = toPcm16(samples);
+    clip->samplesOnDeviceOnly = true;  // played only: the sound device keeps its own copy
     return clip;
 }
 

@@ -8,7 +8,9 @@
 #include <glm/gtc/constants.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace content::models {
 
@@ -146,6 +148,38 @@ Geo& Geo::card(const glm::vec3& a, const glm::vec3& b, const glm::vec3& c, const
     const glm::vec2 front[4] = {ua, ub, uc, ud}, back[4] = {ud, uc, ub, ua};
     for (size_t i = 0; i < m->uvs.size(); ++i) m->uvs[i] = i < 4 ? front[i] : back[(i - 4) % 4];
     return append(*m, glm::mat4(1.0f));
+}
+
+Geo& Geo::dropTriangles(bool (*drop)(const glm::vec3& a, const glm::vec3& b, const glm::vec3& c)) {
+    const size_t n = m_mesh.positions.size();
+    std::vector<uint32_t> kept;
+    kept.reserve(m_mesh.indices.size());
+    std::vector<uint32_t> newIndex(n, UINT32_MAX);
+    for (size_t i = 0; i + 2 < m_mesh.indices.size(); i += 3) {
+        const uint32_t a = m_mesh.indices[i], b = m_mesh.indices[i + 1], c = m_mesh.indices[i + 2];
+        if (a >= n || b >= n || c >= n) continue;
+        if (drop(m_mesh.positions[a], m_mesh.positions[b], m_mesh.positions[c])) continue;
+        kept.insert(kept.end(), {a, b, c});
+        newIndex[a] = newIndex[b] = newIndex[c] = 0;
+    }
+    // The corners still used, in their order.
+    engine::Mesh out;
+    for (size_t v = 0; v < n; ++v) {
+        if (newIndex[v] == UINT32_MAX) continue;
+        newIndex[v] = static_cast<uint32_t>(out.positions.size());
+        out.positions.push_back(m_mesh.positions[v]);
+        if (v < m_mesh.normals.size()) out.normals.push_back(m_mesh.normals[v]);
+        if (v < m_mesh.colors.size()) out.colors.push_back(m_mesh.colors[v]);
+        if (v < m_mesh.uvs.size()) out.uvs.push_back(m_mesh.uvs[v]);
+    }
+    for (uint32_t& i : kept) i = newIndex[i];
+    out.indices = std::move(kept);
+    m_mesh.positions = std::move(out.positions);
+    m_mesh.normals = std::move(out.normals);
+    m_mesh.colors = std::move(out.colors);
+    m_mesh.uvs = std::move(out.uvs);
+    m_mesh.indices = std::move(out.indices);
+    return *this;
 }
 
 Geo& Geo::shade(float amount) {

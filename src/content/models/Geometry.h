@@ -41,6 +41,9 @@ public:
     // The same with a texture coordinate of its own for each corner.
     Geo& card(const glm::vec3& a, const glm::vec3& b, const glm::vec3& c, const glm::vec3& d, const glm::vec2& ua,
               const glm::vec2& ub, const glm::vec2& uc, const glm::vec2& ud, const glm::vec4& color);
+    // Leaves out the triangles `drop` picks (given the corners in order) and the corners no
+    // triangle uses any more; the rest keep their order.
+    Geo& dropTriangles(bool (*drop)(const glm::vec3& a, const glm::vec3& b, const glm::vec3& c));
     // Appends a mesh moved by a rigid transform (rotation and translation only).
     Geo& append(const engine::Mesh& m, const glm::mat4& transform);
 

@@ -18,6 +18,8 @@ inline constexpr int TRAFFIC_KIND_COUNT = 5;  // blue sedan, green van, oil tank
 inline constexpr int ROAD_KIND_COUNT = 4;     // countryside, city, coast bridge, desert
 inline constexpr float ROAD_HALF_WIDTH = 10.0f;    // asphalt from x = -10 to 10
 inline constexpr float SCENERY_MIN_X = 11.0f;      // roadside scenery keeps |x| >= this
+inline constexpr float GROUND_HALF_WIDTH = 130.0f; // the grounds beside every road reach this far out
+inline constexpr float GROUND_LOWEST_Y = -6.0f;    // the lowest of them: the sea under the coast bridge
 inline constexpr float LANE_LINE_X = 3.25f;        // dashed lines between the lanes
 
 // What a car model made: the nodes a caller wires up (a wheel spinner, a hit box of `size`).
@@ -82,6 +84,13 @@ void roadSegment(engine::Node* parent, int kind, float length, int variant = 0);
 void roadSurface(engine::Node* node, float length);
 // The roadside scenery only, as children of parent.
 void roadScenery(engine::Node* parent, int kind, float length, int variant = 0);
+// Whether the race camera never sees the triangle (corners in the order the renderer takes as
+// its front, in the segment's space): the camera rides over the road (|x| <= ROAD_HALF_WIDTH),
+// RACE_EYE_LOWEST or more above it, and looks down the road, so all it sees lies further along
+// (greater z) than itself. A triangle whose back every such eye sees, or that lies behind it,
+// is never drawn; the road's surface and scenery leave such triangles out.
+inline constexpr float RACE_EYE_LOWEST = 4.0f;  // the camera rides 5 above the car
+bool unseenFromTheRoad(const glm::vec3& a, const glm::vec3& b, const glm::vec3& c);
 
 // Particle looks: soft sprites of the sprite sheet, short-lived, fading as they age.
 void exhaust(engine::ParticleSystem& ps);       // a small orange flame out of the tail pipe (-z)

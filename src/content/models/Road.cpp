@@ -23,7 +23,7 @@ namespace {
 constexpr float kLineY = 0.03f;      // paint floats this high over the asphalt (no depth fighting)
 constexpr float kEdgeLineX = 9.3f;
 constexpr float kDash = 4.0f, kDashStep = 10.0f;
-constexpr float kGroundFar = 130.0f;  // grounds reach this far out on each side
+constexpr float kGroundFar = GROUND_HALF_WIDTH;  // grounds reach this far out on each side
 constexpr float kSceneryStretch = 50.0f;  // the scenery's parts along the road (drawn when in view)
 
 // A flat rectangle of paint on the road, x0..x1 by z0..z1.
@@ -154,7 +154,7 @@ void city(Geo& lit, Geo& glow, float length, Scatter& rnd) {
 // ---- 2: coast bridge ----------------------------------------------------------------------------
 
 void coast(Geo& lit, Geo& glow, float length, Scatter& rnd) {
-    constexpr float waterY = -6.0f;
+    constexpr float waterY = GROUND_LOWEST_Y;
     grounds(lit, length, waterY, pal::water, pal::water);
     bothSides([&](float side) {
         // The deck's edge and a concrete barrier with a steel rail on top.
@@ -268,6 +268,17 @@ void desert(Geo& lit, Geo&, float length, Scatter& rnd) {
 
 }  // namespace
 
+bool unseenFromTheRoad(const vec3& a, const vec3& b, const vec3& c) {
+    const vec3 n = glm::cross(b - a, c - a);  // out of the front
+    // Turned up, an eye high enough sees its front; turned back towards -z, an eye far enough back.
+    if (n.y > 0.0f || n.z < 0.0f) return false;
+    // The most any eye of the camera's region lies in front of the triangle's plane, the eye
+    // short of the triangle's far end (past it, the triangle is behind the eye): nowhere.
+    const float zFar = std::max({a.z, b.z, c.z});
+    const float plane = std::min({glm::dot(n, a), glm::dot(n, b), glm::dot(n, c)});
+    return ROAD_HALF_WIDTH * std::fabs(n.x) + n.y * RACE_EYE_LOWEST + n.z * zFar - plane <= 0.0f;
+}
+
 void roadSurface(Node* node, float length) {
     if (!node) {
         engine::Log::error("roadSurface: no node");
@@ -288,6 +299,7 @@ void roadSurface(Node* node, float length) {
     // Dashes between the lanes; the pattern repeats every kDashStep so segments join seamlessly.
     for (float z = -half + 3.0f; z + kDash <= half; z += kDashStep)
         for (float x : {-LANE_LINE_X, LANE_LINE_X}) paint(g, x - 0.12f, x + 0.12f, z, z + kDash, pal::laneWhite);
+    g.dropTriangles(unseenFromTheRoad);  // the undersides of the paint and the asphalt, its outer sides
     attachMesh(node, g, Group::Lit);
 }
 
@@ -312,10 +324,18 @@ void roadScenery(Node* parent, int kind, float length, int variant) {
         case 3: desert(lit, glow, length, rnd); break;
         default: countryside(lit, glow, length, rnd); break;
     }
-    // In stretches along the road, so the renderer leaves out those behind the camera or beyond
-    // its reach.
-    for (Node* n : {meshChild(parent, "Scenery", lit, Group::Lit), meshChild(parent, "SceneryGlow", glow, Group::Glow)})
+    // Without the faces the race camera never sees (bottoms on the ground, sides turned away
+    // from the road, faces turned back to the start), and in stretches along the road, so the
+    // renderer leaves out those behind the camera or beyond its reach.
+    lit.dropTriangles(unseenFromTheRoad);
+    glow.dropTriangles(unseenFromTheRoad);
+    Node* scenery = meshChild(parent, "Scenery", lit, Group::Lit);
+    Node* sceneryGlow = meshChild(parent, "SceneryGlow", glow, Group::Glow);
+    for (Node* n : {scenery, sceneryGlow})
         if (n) splitAlongZ(*n->getComponent<engine::MeshRenderer>()->mesh, kSceneryStretch);
+    // The merged scenery is the largest geometry of a race and nothing reads it once drawn: its
+    // arrays are left to the GPU.
+    if (scenery) scenery->getComponent<engine::MeshRenderer>()->mesh->gpuOnly = true;
 }
 
 void roadSegment(Node* parent, int kind, float length, int variant) {

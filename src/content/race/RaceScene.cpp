@@ -6,6 +6,7 @@
 #include "content/ui/HudContent.h"
 #include "content/ui/UIBuild.h"
 #include "content/flow/FlowContent.h"
+#include "content/models/Models.h"
 #include "content/models/Weather.h"
 #include "content/world/WorldContent.h"
 #include "engine/audio/Audio.h"
@@ -54,10 +55,10 @@ void buildRaceScene() {
     auto* cam = camNode->addComponent<engine::Camera>();
     cam->fieldOfView = 60.0f;
     cam->farClip = 600.0f;
-    // The camera rides 5 above the road looking down it, and the road and the grounds beside it
-    // (the water 6 below it on the coast) reach out beyond what it sees: lower than a few degrees
-    // under the horizon there is never sky to draw.
-    cam->skyHiddenBelow = 8.0f;
+    // Under the camera the road and the grounds beside it cover everything out to the grounds'
+    // far edges (the sea on the coast lies lowest), and the road is laid far ahead of it: no
+    // sky to draw where the view meets them.
+    cam->skyCover = {models::GROUND_LOWEST_Y, models::GROUND_HALF_WIDTH, 500.0f};
     camNode->addComponent<engine::AudioListener>();  // the siren and effects are heard from here
     auto* game = camNode->addComponent<game::Game>();
     // Pitched 20 degrees down from 5 units above and 7 behind the car: the whole car sits in the

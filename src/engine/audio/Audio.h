@@ -22,7 +22,14 @@ struct AudioClip {
     std::string name;
     int sampleRate = 22050;
     std::vector<int16_t> samples;  // mono
-    float length() const { return sampleRate > 0 ? static_cast<float>(samples.size()) / sampleRate : 0.0f; }
+    // A clip nothing reads but the sound device (the game's synthesized sounds and music) may
+    // leave its samples to it: once the device has its own copy the audio system frees them,
+    // and their count stays. A copy of such a clip made after that plays silently.
+    bool samplesOnDeviceOnly = false;
+    size_t framesOnDevice = 0;  // the count of the samples freed (set by the audio system)
+    // Samples of the clip (mono: one per frame), in memory or on the device.
+    size_t frames() const { return samples.empty() ? framesOnDevice : samples.size(); }
+    float length() const { return sampleRate > 0 ? static_cast<float>(frames()) / sampleRate : 0.0f; }
     uint32_t alBuffer = 0;  // owned by the audio system; made on the clip's first play
     ~AudioClip();           // hands the buffer back
 };

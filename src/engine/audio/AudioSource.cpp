@@ -26,7 +26,7 @@ double AudioSource::position() const {
 }
 
 void AudioSource::play() {
-    if (!clip || clip->samples.empty()) {
+    if (!clip || clip->frames() == 0) {
         stop();
         return;
     }
@@ -109,7 +109,7 @@ AudioSource::~AudioSource() {
 }
 
 void AudioSource::playClipAtPoint(const AudioClipPtr& clip, const glm::vec3& position, float volume) {
-    if (!clip || clip->samples.empty()) {
+    if (!clip || clip->frames() == 0) {
         Log::error("AudioSource: playClipAtPoint was given no clip");
         return;
     }

@@ -113,9 +113,10 @@ void AudioSystem::shutdown() {
 }
 
 uint32_t AudioSystem::bufferFor(AudioClip* clip) {
-    if (!clip || clip->samples.empty() || clip->sampleRate <= 0) return 0;
+    if (!clip || clip->sampleRate <= 0) return 0;
     for (const Buffer& b : m_buffers)
         if (b.owner == clip && b.id == clip->alBuffer) return b.id;
+    if (clip->samples.empty()) return 0;
     // A copied clip carries another clip's buffer number: it gets its own.
     ALuint id = 0;
     alGetError();
@@ -133,6 +134,10 @@ uint32_t AudioSystem::bufferFor(AudioClip* clip) {
     }
     clip->alBuffer = id;
     m_buffers.push_back({id, clip});
+    if (clip->samplesOnDeviceOnly) {
+        clip->framesOnDevice = clip->samples.size();
+        std::vector<int16_t>().swap(clip->samples);  // swapped out: a cleared vector keeps its memory
+    }
     return id;
 }
 

@@ -41,9 +41,14 @@ public:
     // camera draws over the scene.
     enum class ClearFlags { Auto, Skybox, SolidColor, DepthOnly, Nothing };
     ClearFlags clearFlags = ClearFlags::Auto;
-    // Degrees below the horizon under which the scene always fills this camera's view (a
-    // ground that reaches beyond its far clip): the sky is not drawn there. 90: drawn everywhere.
-    float skyHiddenBelow = 90.0f;
+    // Where the scene always covers this camera's view under the horizon: a view ray that meets
+    // the plane y = skyCover.y at |x| <= skyCover.halfWidth, within skyCover.reach of the camera
+    // along that plane, meets the scene first. The sky is not drawn over the rows of the screen
+    // whose every ray does so. A reach of 0: the sky is drawn everywhere.
+    struct SkyCover {
+        float y = 0.0f, halfWidth = 0.0f, reach = 0.0f;
+    };
+    SkyCover skyCover;
 
     static Camera* main();  // the enabled camera tagged "MainCamera", else the first enabled one
 

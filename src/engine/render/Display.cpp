@@ -39,6 +39,7 @@ struct State {
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
     bool windowed = false;
+    bool flushAfterSwap = false;  // a window of SDL's offscreen driver (see DisplaySystem::render)
     bool gles = false;
     bool renderEveryFrame = true;
     bool closeRequested = false;
@@ -353,6 +354,10 @@ void DisplaySystem::render() {
     Display::renderNow();
     if (!s.pendingShots.empty()) capture();
     if (s.windowed) SDL_GL_SwapWindow(s.window);
+    // A window of SDL's offscreen driver swaps an EGL pbuffer, which hands nothing to the GL
+    // driver: Mesa's software rasterizer would then keep binning frame after frame into one
+    // scene until it is full (about 70 MB more heap). A flush ends the frame's scene there.
+    if (s.flushAfterSwap) glFlush();
     tellFirstFramePresented();
 }
 
@@ -379,11 +384,28 @@ void Display::keepLargeBlocksOutOfTheHeap() {
 #endif
 }
 
+void Display::chooseSoftwareRasterizerThreads(int width, int height) {
+#if defined(__linux__) && !defined(__ANDROID__) && !defined(__EMSCRIPTEN__)
+    // Set by us for an earlier, smaller display: taken back, the choice is made again.
+    static bool setHere = false;
+    if (setHere) unsetenv("LP_NUM_THREADS");
+    setHere = false;
+    if (std::getenv("LP_NUM_THREADS")) return;  // the user's own
+    if (static_cast<long>(width) * height > INLINE_RASTER_PIXELS) return;
+    setenv("LP_NUM_THREADS", "0", 1);
+    setHere = true;
+#else
+    (void)width;
+    (void)height;
+#endif
+}
+
 bool Display::open(const DisplayOptions& o) {
     State& s = st();
     if (s.context) return true;
     keepLargeBlocksOutOfTheHeap();
     s.windowed = o.windowed;
+    s.flushAfterSwap = false;
     const int w = o.width > 0 ? o.width : 540, h = o.height > 0 ? o.height : 960;
     if (!o.windowed) {
         // No window system needed: EGL over Mesa's software rasterizer.
@@ -410,6 +432,7 @@ bool Display::open(const DisplayOptions& o) {
             wh = std::max(1, static_cast<int>(static_cast<float>(wh) * k));
         }
     }
+    chooseSoftwareRasterizerThreads(ww, wh);
     s.window = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, ww, wh, flags);
     if (!s.window) {
         Log::error(std::string("no display: the window could not be made: ") + SDL_GetError());
@@ -425,7 +448,9 @@ bool Display::open(const DisplayOptions& o) {
         return false;
     }
     SDL_GL_MakeCurrent(s.window, s.context);
-    if (o.windowed) SDL_GL_SetSwapInterval(0);  // the loop keeps the rate
+    if (o.windowed) SDL_GL_SetSwapInterval(0);
+    const char* videoDriver = SDL_GetCurrentVideoDriver();
+    s.flushAfterSwap = o.windowed && videoDriver && std::string(videoDriver) == "offscreen";  // the loop keeps the rate
     if (!s.renderer.init(s.gles)) {
         Log::error("no display: the shaders could not be built");
         shutdownVideo();

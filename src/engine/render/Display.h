@@ -26,6 +26,12 @@ public:
     static bool open(const DisplayOptions& options);
     static constexpr int LARGE_BLOCK = 128 * 1024;
     static void keepLargeBlocksOutOfTheHeap();
+    // Also before the GL driver starts: Mesa's software rasterizer (llvmpipe) fills a frame of
+    // at most INLINE_RASTER_PIXELS on the drawing thread alone, a larger one on a thread per
+    // core (its own choice). Spread over threads a small frame costs half as much CPU time
+    // again and still fits the frame rate on one; a user's LP_NUM_THREADS is kept.
+    static constexpr long INLINE_RASTER_PIXELS = 600L * 1000L;
+    static void chooseSoftwareRasterizerThreads(int width, int height);
     static void close();
     static bool isOpen();
     static bool windowed();

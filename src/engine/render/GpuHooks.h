@@ -2,6 +2,7 @@
 // Release of GPU objects held by meshes and textures. The renderer installs the releaser while a
 // GL context is current; without one the ids are simply forgotten (headless tests, game logic).
 #include <cstdint>
+#include <vector>
 
 namespace engine {
 struct Mesh;
@@ -13,6 +14,9 @@ void setReleaser(Releaser r);
 uint32_t contextGeneration();
 uint32_t newContextGeneration();
 void releaseMesh(Mesh& m);
+// The meshes whose arrays are on the GPU only (Mesh::gpuOnly), for the renderer to read back
+// before its context closes; a mesh leaves the list when it is freed.
+std::vector<Mesh*>& meshesOnGpuOnly();
 void releaseTexture(Texture& t);
 }  // namespace gpu
 }  // namespace engine

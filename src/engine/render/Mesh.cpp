@@ -1,11 +1,13 @@
 #include "engine/render/Mesh.h"
 #include "engine/render/GpuHooks.h"
+#include <algorithm>
 #include <cmath>
 #include <glm/gtc/constants.hpp>
 
 namespace engine {
 
 Bounds Mesh::localBounds() const {
+    if (arraysOnGpu && positions.empty()) return cachedBounds;
     if (positions.empty()) return Bounds();
     glm::vec3 mn = positions.front(), mx = positions.front();
     for (const glm::vec3& p : positions) {
@@ -28,6 +30,10 @@ void Mesh::compact() {
 }
 
 Mesh::~Mesh() {
+    if (arraysOnGpu) {
+        std::vector<Mesh*>& list = gpu::meshesOnGpuOnly();
+        list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    }
     if (gpuVao || gpuVbo || gpuIbo) gpu::releaseMesh(*this);
 }
 

@@ -23,7 +23,11 @@ struct Mesh {
         Bounds bounds;
     };
     std::vector<Part> parts;
+    // Bounds of the positions (of the arrays as last uploaded while they are on the GPU only).
     Bounds localBounds() const;
+    // What the arrays hold, or held when they were left to the GPU.
+    size_t vertexCount() const { return arraysOnGpu && positions.empty() ? gpuVertices : positions.size(); }
+    size_t indexCount() const { return arraysOnGpu && indices.empty() ? gpuIndices : indices.size(); }
     // Gives back the growth slack of arrays built by appending (kept otherwise: a mesh that is
     // rebuilt every frame reuses its capacity).
     void compact();
@@ -35,6 +39,16 @@ struct Mesh {
     uint32_t gpuContext = 0;     // the GL context the ids belong to
     Bounds cachedBounds;         // kept by the renderer
     bool gpuUploadDue = false;   // kept by the renderer: edited since its buffers were filled
+
+    // A large mesh that no code reads once it is drawn (the road's merged scenery) may leave its
+    // arrays to the GPU: after the renderer has uploaded it, the arrays are freed and only their
+    // counts and bounds stay (arraysOnGpu). Before its GL context is closed the renderer reads
+    // them back, so a new context gets them again. Arrays given to such a mesh later (with
+    // gpuDirty) are uploaded and freed in turn. Kept on the web, where a lost context takes its
+    // buffers with it.
+    bool gpuOnly = false;
+    bool arraysOnGpu = false;  // set by the renderer
+    size_t gpuVertices = 0, gpuIndices = 0;
     ~Mesh();
 };
 using MeshPtr = std::shared_ptr<Mesh>;

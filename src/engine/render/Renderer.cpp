@@ -8,6 +8,7 @@
 #include "engine/render/GL.h"
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
@@ -139,25 +140,29 @@ void main() { fragColor = vec4(vColor, 1.0); }
 constexpr int kSkyRows = 16;  // the strip's rows, bottom to top (the shader's 16.0)
 constexpr int kSkyVertices = (kSkyRows + 1) * 2;
 
-// The first row of the sky's strip to draw: the rows below it lie wholly lower than
-// `hiddenBelow` degrees under the horizon, where the scene covers the view. The top edge of a
-// row is where its rays climb highest, and along it the rays at the screen's sides (the
-// shader's corners) climb highest: the row is left out when those are lower.
-uint32_t skyFirstRow(const glm::mat4& invViewProj, const glm::vec3& eye, float hiddenBelow) {
-    if (!(hiddenBelow < 90.0f)) return 0;
-    const float limit = -std::sin(glm::radians(std::max(hiddenBelow, 0.0f)));
+// The first row of the sky's strip to draw: the rows below it are covered by the scene, all
+// their rays meeting the camera's covered ground (Camera::skyCover). A row's rays climb highest
+// along its top edge, and along that edge they meet the ground on a straight line between the
+// rays at the screen's sides (the shader's corners): the row is left out when those two do.
+uint32_t skyFirstRow(const glm::mat4& invViewProj, const glm::vec3& eye, const Camera::SkyCover& cover) {
+    if (!(cover.reach > 0.0f) || !(eye.y > cover.y)) return 0;
     uint32_t first = 0;
     for (int row = 1; row < kSkyRows; ++row) {
         const float y = -1.0f + 2.0f * static_cast<float>(row) / static_cast<float>(kSkyRows);
-        bool below = true;
+        bool covered = true;
         for (float x : {-1.0f, 1.0f}) {
             const glm::vec4 w = invViewProj * glm::vec4(x, y, 1.0f, 1.0f);
             if (!(std::fabs(w.w) > 1e-12f)) return first;
             const glm::vec3 d = glm::vec3(w) / w.w - eye;
-            const float len = glm::length(d);
-            if (!(len > 1e-12f) || !(d.y / len < limit)) below = false;
+            if (!(d.y < 0.0f)) {
+                covered = false;
+                break;
+            }
+            const glm::vec3 hit = eye + d * ((cover.y - eye.y) / d.y);
+            if (!(std::fabs(hit.x) <= cover.halfWidth) || !(glm::length(glm::vec2(hit.x - eye.x, hit.z - eye.z)) <= cover.reach))
+                covered = false;
         }
-        if (!below) break;
+        if (!covered) break;
         first = static_cast<uint32_t>(row);
     }
     return first;
@@ -372,6 +377,7 @@ bool Renderer::init(bool gles) {
 }
 
 void Renderer::shutdown() {
+    readBackArrays();
     gpu::setReleaser(nullptr);
     for (MeshProgram& p : m_mesh) {
         if (p.id) glDeleteProgram(p.id);
@@ -407,7 +413,7 @@ void Renderer::collect(Node* n, const glm::mat4& parent, int root) {
         if (!c->enabled()) continue;
         if (auto* r = dynamic_cast<MeshRenderer*>(c)) {
             Material* mat = r->material().get();
-            if (!r->mesh || r->mesh->indices.empty() || r->mesh->positions.empty()) continue;
+            if (!r->mesh || r->mesh->indexCount() == 0 || r->mesh->vertexCount() == 0) continue;
             Item it{r, r->mesh.get(), mat, m, 0, Blend::Opaque, true, false, root};
             if (mat) {
                 if (mat->shader() && mat->shader()->name() == "Skybox/Gradient") continue;  // the sky is drawn by the camera
@@ -562,6 +568,13 @@ void Renderer::pushStreamCommand(const Command& c) {
 }
 
 void Renderer::uploadMesh(Mesh& m) {
+    if (m.arraysOnGpu) {
+        if (m.positions.empty() && m.gpuContext == m_context && m.gpuVao) return;  // the GPU has them
+        // New arrays were given: they are uploaded (and left to the GPU) in turn.
+        std::vector<Mesh*>& list = gpu::meshesOnGpuOnly();
+        list.erase(std::remove(list.begin(), list.end(), &m), list.end());
+        m.arraysOnGpu = false;
+    }
     // The arrays stay for a later upload (to a new context), but not the slack left by building them.
     m.compact();
     const size_t n = m.positions.size();
@@ -590,6 +603,59 @@ void Renderer::uploadMesh(Mesh& m) {
     setVertexLayout();
     glBindVertexArray(0);
     m.gpuContext = m_context;
+#ifndef __EMSCRIPTEN__
+    if (m.gpuOnly) {
+        m.cachedBounds = m.localBounds();
+        m.gpuVertices = n;
+        m.gpuIndices = idx.size();
+        std::vector<glm::vec3>().swap(m.positions);  // swapped out: a cleared vector keeps its memory
+        std::vector<glm::vec3>().swap(m.normals);
+        std::vector<glm::vec4>().swap(m.colors);
+        std::vector<glm::vec2>().swap(m.uvs);
+        std::vector<uint32_t>().swap(m.indices);
+        m.arraysOnGpu = true;
+        gpu::meshesOnGpuOnly().push_back(&m);
+    }
+#endif
+}
+
+void Renderer::readBackArrays() {
+#ifndef __EMSCRIPTEN__
+    std::vector<Mesh*>& list = gpu::meshesOnGpuOnly();
+    for (Mesh* m : list) {
+        m->arraysOnGpu = false;
+        if (m->gpuContext != m_context || !m->gpuVbo || !m->gpuIbo) continue;
+        const size_t n = m->gpuVertices, ni = m->gpuIndices;
+        std::vector<Vertex> verts(n);
+        glBindBuffer(GL_COPY_READ_BUFFER, m->gpuVbo);
+        if (const void* p = glMapBufferRange(GL_COPY_READ_BUFFER, 0, static_cast<GLsizeiptr>(n * sizeof(Vertex)), GL_MAP_READ_BIT)) {
+            std::memcpy(verts.data(), p, n * sizeof(Vertex));
+            glUnmapBuffer(GL_COPY_READ_BUFFER);
+        }
+        m->indices.resize(ni);
+        glBindBuffer(GL_COPY_READ_BUFFER, m->gpuIbo);
+        if (const void* p = glMapBufferRange(GL_COPY_READ_BUFFER, 0, static_cast<GLsizeiptr>(ni * sizeof(uint32_t)), GL_MAP_READ_BIT)) {
+            std::memcpy(m->indices.data(), p, ni * sizeof(uint32_t));
+            glUnmapBuffer(GL_COPY_READ_BUFFER);
+        }
+        // What uploadMesh packs again into the same bytes: a colour byte b comes back as b / 255.
+        m->positions.resize(n);
+        m->normals.resize(n);
+        m->colors.resize(n);
+        m->uvs.resize(n);
+        for (size_t i = 0; i < n; ++i) {
+            const Vertex& v = verts[i];
+            m->positions[i] = glm::vec3(v.px, v.py, v.pz);
+            m->normals[i] = glm::vec3(v.nx, v.ny, v.nz);
+            m->colors[i] = glm::vec4(static_cast<float>(v.color & 0xFFu), static_cast<float>((v.color >> 8) & 0xFFu),
+                                     static_cast<float>((v.color >> 16) & 0xFFu), static_cast<float>(v.color >> 24)) /
+                           255.0f;
+            m->uvs[i] = glm::vec2(v.u, v.v);
+        }
+    }
+    glBindBuffer(GL_COPY_READ_BUFFER, 0);
+    list.clear();
+#endif
 }
 
 uint32_t Renderer::textureId(Texture* t) {
@@ -698,7 +764,7 @@ void Renderer::buildCamera(const CameraItem& ci, int cameraIndex, bool first, in
         if (mesh.gpuDirty) {  // read once after each edit; a large mesh's buffers fill when it is first drawn
             mesh.cachedBounds = mesh.localBounds();
             mesh.gpuDirty = false;
-            mesh.gpuUploadDue = mesh.positions.size() > STATIC_MESH_VERTICES;
+            mesh.gpuUploadDue = mesh.vertexCount() > STATIC_MESH_VERTICES;
         }
         const Bounds wb = worldBoundsOfBox(it.model, mesh.cachedBounds.center, mesh.cachedBounds.size());
         if (!frustum.visible(wb)) continue;
@@ -737,7 +803,7 @@ void Renderer::buildCamera(const CameraItem& ci, int cameraIndex, bool first, in
         c.depthWrite = it.blend == Blend::Opaque;
         c.solid = it.prepass;
         c.fog = cd.fog;
-        if (mesh.positions.size() > STATIC_MESH_VERTICES) {
+        if (mesh.vertexCount() > STATIC_MESH_VERTICES) {
             if (mesh.gpuUploadDue || mesh.gpuContext != m_context || !mesh.gpuVao) {
                 uploadMesh(mesh);
                 mesh.gpuUploadDue = false;
@@ -749,7 +815,7 @@ void Renderer::buildCamera(const CameraItem& ci, int cameraIndex, bool first, in
             c.uvOffset = uvOffset;
             c.lit = it.lit;
             c.frontCW = glm::determinant(glm::mat3(it.model)) >= 0;
-            const uint32_t total = static_cast<uint32_t>(mesh.indices.size() - mesh.indices.size() % 3);
+            const uint32_t total = static_cast<uint32_t>(mesh.indexCount() - mesh.indexCount() % 3);
             if (!partsUsable(mesh, total)) {
                 c.count = total;
                 m_commands.push_back(c);
@@ -782,7 +848,7 @@ void Renderer::buildCamera(const CameraItem& ci, int cameraIndex, bool first, in
     if (sky) {  // after the opaque scene: only the pixels it left uncovered are shaded
         Command c{Command::Kind::Sky};
         c.camera = cameraIndex;
-        c.first = skyFirstRow(cd.invViewProj, cd.position, cam.skyHiddenBelow);
+        c.first = skyFirstRow(cd.invViewProj, cd.position, cam.skyCover);
         m_commands.push_back(c);
     }
 

@@ -93,6 +93,7 @@ private:
     void execute(int width, int height);
     uint32_t textureId(Texture* t);
     void uploadMesh(Mesh& m);
+    void readBackArrays();  // of the meshes whose arrays are on the GPU only, before the context closes
     void pushStreamCommand(const Command& c);
     bool bindTarget(int width, int height);
     void releaseTarget();

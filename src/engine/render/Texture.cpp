@@ -19,6 +19,10 @@ void releaseMesh(Mesh& m) {
     m.gpuVao = m.gpuVbo = m.gpuIbo = 0;
     m.gpuDirty = true;
 }
+std::vector<Mesh*>& meshesOnGpuOnly() {
+    static std::vector<Mesh*> meshes;
+    return meshes;
+}
 void releaseTexture(Texture& t) {
     if (g_releaser && t.gpuContext == g_generation) g_releaser(0, 0, 0, t.gpuId);
     t.gpuId = 0;
