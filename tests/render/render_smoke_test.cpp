@@ -319,16 +319,20 @@ TEST_F(RenderSmoke, LargeBlocksStayOutOfTheHeapWhileDrawing) {
     GTEST_SKIP() << "the C library's own allocator is not in use";
 #else
     auto keep = [](void* p) { asm volatile("" : : "r"(p) : "memory"); };
-    void* huge = std::malloc(8u << 20);
+    void* huge = std::malloc(30u << 20);
     keep(huge);
-    std::free(huge);  // the library's sliding threshold would now be 8 MB
+    std::free(huge);  // the library's sliding threshold would now be 30 MB
+    // Far above the threshold, and larger than any hole the heap may have (memory the GL driver
+    // gave back leaves holes of a few megabytes, which a smaller block could come from).
+    const size_t size = 16u << 20;
+    static_assert((16u << 20) > 2 * Display::LARGE_BLOCK);
     const struct mallinfo2 before = mallinfo2();
-    void* block = std::malloc(2 * Display::LARGE_BLOCK);
+    void* block = std::malloc(size);
     keep(block);
     const struct mallinfo2 after = mallinfo2();
     std::free(block);
     EXPECT_EQ(after.hblks, before.hblks + 1) << "mapped on its own";
-    EXPECT_GE(after.hblkhd, before.hblkhd + 2 * Display::LARGE_BLOCK);
+    EXPECT_GE(after.hblkhd, before.hblkhd + size);
 #endif
 }
 

@@ -369,6 +369,11 @@ bool Renderer::init(bool gles) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 
+#ifndef __EMSCRIPTEN__
+    // Every program is linked: the compiler's own memory can go (Mesa drops its parsed built-in
+    // functions, about 6 MB, and would make them again for a later compile).
+    glReleaseShaderCompiler();
+#endif
     m_context = gpu::newContextGeneration();
     gpu::setReleaser(&releaseGpu);
     m_vboCapacity = m_iboCapacity = 0;
