@@ -14,7 +14,9 @@
 #include <stb/stb_image.h>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <malloc.h>
 
 using namespace engine;
@@ -333,6 +335,43 @@ TEST_F(RenderSmoke, LargeBlocksStayOutOfTheHeapWhileDrawing) {
     std::free(block);
     EXPECT_EQ(after.hblks, before.hblks + 1) << "mapped on its own";
     EXPECT_GE(after.hblkhd, before.hblkhd + size);
+#endif
+}
+
+// Free pages inside the heap (holes between blocks in use, which the C library alone keeps) go
+// back within Display::TRIM_FRAMES frames drawn.
+TEST_F(RenderSmoke, FreePagesInsideTheHeapGoBackWhileDrawing) {
+#if defined(__SANITIZE_ADDRESS__) || !defined(__GLIBC__)
+    GTEST_SKIP() << "the C library's own allocator is not in use";
+#else
+    auto heapKb = [] {  // resident kB of the heap
+        std::ifstream smaps("/proc/self/smaps");
+        bool heap = false;
+        long kb = 0;
+        for (std::string line; std::getline(smaps, line);) {
+            if (line.find(" [heap]") != std::string::npos) heap = true;
+            else if (line.find('-') < 17 && line.find(':') > line.find(' ')) heap = false;
+            if (heap && line.rfind("Rss:", 0) == 0) kb += std::stol(line.substr(4));
+        }
+        return kb;
+    };
+    rendertest::build();
+    rendertest::draw();
+    // Holes between blocks in use, which the C library alone keeps: 48 freed blocks of 100 KB
+    // (under the mapping threshold) between 48 kept, all written, so resident.
+    std::vector<char*> blocks;
+    for (int i = 0; i < 96; ++i) {
+        blocks.push_back(static_cast<char*>(std::malloc(100 * 1024)));
+        std::memset(blocks.back(), 1, 100 * 1024);
+    }
+    const long written = heapKb();
+    for (size_t i = 0; i < blocks.size(); i += 2) std::free(blocks[i]);
+    const long before = heapKb();
+    EXPECT_GT(before, written - 1000) << "freeing alone gives the holes' pages back to no one";
+    for (int i = 0; i < Display::TRIM_FRAMES; ++i) Display::renderNow();
+    // At least half of the holes' pages (the frames drawn may take some of them again).
+    EXPECT_LE(heapKb(), before - 2400) << "the holes' pages given back";
+    for (size_t i = 1; i < blocks.size(); i += 2) std::free(blocks[i]);
 #endif
 }
 

@@ -571,6 +571,11 @@ void Display::renderNow() {
     s.drawCalls = s.renderer.drawCalls();
     ++s.framesDrawn;
     if (!s.windowed) glFinish();
+#if defined(__GLIBC__) && !defined(__EMSCRIPTEN__)
+    // The GL driver's smaller blocks, freed, leave free pages inside the heap that the C library
+    // keeps (it gives back only the heap's top): every TRIM_FRAMES drawn they go back.
+    if (s.framesDrawn % TRIM_FRAMES == 0) malloc_trim(0);
+#endif
 }
 
 bool Display::readPixels(int& width, int& height, std::vector<unsigned char>& rgba) {

@@ -26,6 +26,8 @@ public:
     static bool open(const DisplayOptions& options);
     static constexpr int LARGE_BLOCK = 128 * 1024;
     static void keepLargeBlocksOutOfTheHeap();
+    // Every this many frames drawn, the free pages inside the heap are given back (glibc).
+    static constexpr int TRIM_FRAMES = 300;
     // Also before the GL driver starts: Mesa's software rasterizer (llvmpipe) fills a frame of
     // at most INLINE_RASTER_PIXELS on the drawing thread alone, a larger one on a thread per
     // core (its own choice). Spread over threads a small frame costs half as much CPU time
