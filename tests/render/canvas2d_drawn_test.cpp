@@ -18,9 +18,9 @@ const unsigned char* pixel(const Image& img, int x, int y) {  // y from the top
 }
 
 // Opaque stripes of different colours across the whole width, then the same translucent and
-// opaque colours on both halves: on the left as solid rectangles (drawn without a texture), on
-// the right as a white image tinted by them (the texel, 1, times the colour). Every pixel of
-// the left half equals its twin on the right.
+// opaque colours on both halves: on the left as solid rectangles (drawn without a texture, and
+// at full alpha without blending), on the right as a white image tinted by them (the texel, 1,
+// times the colour, blended). Every pixel of the left half equals its twin on the right.
 TEST_F(Canvas2DDrawn, SolidShapesDrawTheSameBytesAsAWhiteImageTintedByTheirColour) {
     const glm::vec4 stripes[] = {{0.1f, 0.7f, 0.3f, 1}, {0.9f, 0.2f, 0.55f, 1}, {0, 0, 0, 1}, {1, 1, 1, 1}, {0.35f, 0.5f, 0.95f, 1}};
     const glm::vec4 colours[] = {{1, 0.5f, 0.25f, 0.1f}, {0.2f, 0.9f, 0.6f, 0.33f}, {0.8f, 0.1f, 0.7f, 0.5f},

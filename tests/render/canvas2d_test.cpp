@@ -151,9 +151,10 @@ TEST_F(Canvas2DTest, RunsSplitByTextureAndClip) {
     EXPECT_EQ(Canvas2D::batches().size(), 4u);
 }
 
-// Solid shapes run apart from text and images, and every vertex of their runs samples only
-// white texels of the atlas (all four that linear filtering reads): the renderer may draw them
-// without the texture and get the same colour.
+// Solid shapes run apart from text and images (and those at full alpha apart from translucent
+// ones), and every vertex of their runs samples only white texels of the atlas (all four that
+// linear filtering reads): the renderer may draw them without the texture and get the same
+// colour.
 TEST_F(Canvas2DTest, SolidShapesRunApartAndSampleOnlyWhiteTexels) {
     auto tex = Texture::fromPixels(1, 1, {255, 0, 0, 255});
     Canvas2D::drawRect({0, 0, 10, 10}, glm::vec4(1, 0, 0, 0.5f));
@@ -165,11 +166,13 @@ TEST_F(Canvas2DTest, SolidShapesRunApartAndSampleOnlyWhiteTexels) {
     Canvas2D::drawRect({0, 200, 10, 10}, glm::vec4(1));
     const bool text = Fonts::available();
     struct Run {
-        bool plain;
-        bool atlas;
+        bool plain, opaque, atlas;
     };
-    std::vector<Run> expected = {{true, true}, {false, true}, {false, false}, {true, true}};
-    if (!text) expected.erase(expected.begin() + 1);
+    // The translucent rectangle; the panel and its rim at full alpha; the tinted rectangle;
+    // the text; the image; the white rectangle.
+    std::vector<Run> expected = {{true, false, true},  {true, true, true},    {true, false, true},
+                                 {false, false, true}, {false, false, false}, {true, true, true}};
+    if (!text) expected.erase(expected.begin() + 3);
     const auto& b = Canvas2D::batches();
     ASSERT_EQ(b.size(), expected.size());
     const TexturePtr& atlas = Fonts::atlas();
@@ -177,6 +180,7 @@ TEST_F(Canvas2DTest, SolidShapesRunApartAndSampleOnlyWhiteTexels) {
     for (size_t i = 0; i < b.size(); ++i) {
         SCOPED_TRACE(::testing::Message() << "run " << i);
         EXPECT_EQ(b[i].plain, expected[i].plain);
+        EXPECT_EQ(b[i].opaque, expected[i].opaque);
         EXPECT_EQ(b[i].texture == nullptr, expected[i].atlas);
         if (!b[i].plain) continue;
         for (size_t v = b[i].firstVertex; v < b[i].firstVertex + b[i].vertexCount; ++v) {

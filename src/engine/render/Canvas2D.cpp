@@ -83,15 +83,16 @@ void Canvas2D::paint() {
     s_clips.clear();  // an unbalanced push does not leak into the next frame
 }
 
-void Canvas2D::useTexture(const TexturePtr& t, bool plain) {
+void Canvas2D::useTexture(const TexturePtr& t, bool plain, bool opaque) {
     const bool clipped = !s_clips.empty();
     const Rect2D clip = clipped ? s_clips.back() : Rect2D{};
     if (!s_batches.empty()) {
         Batch& b = s_batches.back();
-        if (b.texture == t && b.plain == plain && sameClip(b, clipped, clip)) return;
+        if (b.texture == t && b.plain == plain && b.opaque == opaque && sameClip(b, clipped, clip)) return;
         if (b.vertexCount == 0) {  // an empty run is reused
             b.texture = t;
             b.plain = plain;
+            b.opaque = opaque;
             b.clipped = clipped;
             b.clip = clip;
             return;
@@ -100,6 +101,7 @@ void Canvas2D::useTexture(const TexturePtr& t, bool plain) {
     Batch b;
     b.texture = t;
     b.plain = plain;
+    b.opaque = opaque;
     b.firstVertex = s_vertices.size();
     b.clipped = clipped;
     b.clip = clip;
@@ -123,7 +125,7 @@ void Canvas2D::pushQuad(const glm::vec2& a, const glm::vec2& b, const glm::vec2&
 void Canvas2D::drawRect(const Rect2D& r, const glm::vec4& color) {
     beginCommand();
     if (r.w <= 0 || r.h <= 0 || color.a <= 0) return;
-    useTexture(nullptr, true);
+    useTexture(nullptr, true, color.a >= 1.0f);
     const glm::vec2 w = whiteUv();
     pushQuad({r.x, r.y}, {r.x + r.w, r.y}, {r.x + r.w, r.y + r.h}, {r.x, r.y + r.h}, w, w, w, w, color);
 }
@@ -137,7 +139,7 @@ void Canvas2D::drawRoundedRect(const Rect2D& r, float radius, const glm::vec4& c
         drawRect(r, color);
         return;
     }
-    useTexture(nullptr, true);
+    useTexture(nullptr, true, color.a >= 1.0f);
     const glm::vec2 w = whiteUv();
     // The middle as rectangles (a full-height column and the two sides between the corners)
     // and each corner as a fan of six from its circle's centre: every pixel is covered once, as
@@ -173,7 +175,7 @@ void Canvas2D::drawRoundedFrame(const Rect2D& r, float radius, float width, cons
     width = std::min(width, std::min(r.w, r.h) * 0.5f);
     radius = std::clamp(radius, 0.0f, std::min(r.w, r.h) * 0.5f);
     const float inner = std::max(radius - width, 0.0f);
-    useTexture(nullptr, true);
+    useTexture(nullptr, true, color.a >= 1.0f);
     const glm::vec2 w = whiteUv();
     // The inner outline is the outer one shrunk by the width (its corners' radius by as much),
     // so the band keeps its width round the corners; quads join matching points of the two.
@@ -217,7 +219,7 @@ void Canvas2D::drawImage(const Rect2D& r, const TexturePtr& texture, const glm::
     if (r.w <= 0 || r.h <= 0 || color.a <= 0) return;
     const float amount = std::clamp(fill.amount, 0.0f, 1.0f);
     if (fill.method != Fill::Method::None && amount <= 0.0f) return;
-    useTexture(texture, !texture);  // no image: a solid tinted shape
+    useTexture(texture, !texture, !texture && color.a >= 1.0f);  // no image: a solid tinted shape
     const glm::vec2 white = whiteUv();
     // Maps a point of r to its texture coordinate.
     auto uvAt = [&](const glm::vec2& p) {

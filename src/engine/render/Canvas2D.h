@@ -59,10 +59,13 @@ public:
     };
     // One run of triangles with one texture (null: the text atlas, whose corner is white) and
     // one clip rectangle. A plain run holds solid shapes only: every vertex samples the atlas's
-    // white corner (texel 1), so the renderer draws it without reading a texture.
+    // white corner (texel 1), so the renderer draws it without reading a texture; an opaque one
+    // only shapes at full alpha, which it draws without blending (the same bytes: blended at
+    // alpha 1 they give their own colour).
     struct Batch {
         TexturePtr texture;
         bool plain = false;
+        bool opaque = false;
         size_t firstVertex = 0, vertexCount = 0;
         bool clipped = false;
         Rect2D clip;
@@ -130,7 +133,7 @@ private:
                          const glm::vec2& ua, const glm::vec2& ub, const glm::vec2& uc, const glm::vec2& ud,
                          const glm::vec4& color);
     static void pushTriangle(const Vertex& a, const Vertex& b, const Vertex& c);
-    static void useTexture(const TexturePtr& t, bool plain = false);
+    static void useTexture(const TexturePtr& t, bool plain = false, bool opaque = false);
     // What a pass over the text's lines queues: its glyphs; each glyph's outline image
     // (Fonts::outlineGlyph, the style's outline wide at `alpha`); or nothing, only making those
     // images ready in the atlas. False when an outline is too wide for the images.

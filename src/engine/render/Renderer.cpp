@@ -929,7 +929,7 @@ void Renderer::build2D(int width, int height) {
         if (first >= b.firstVertex + b.vertexCount) continue;
         Command c{Command::Kind::StreamArrays};
         c.camera = camIndex;
-        c.blend = Blend::Alpha;
+        c.blend = b.opaque ? Blend::Opaque : Blend::Alpha;
         c.depthTest = false;
         c.depthWrite = false;
         c.cull = false;
