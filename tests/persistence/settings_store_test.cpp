@@ -88,7 +88,13 @@ TEST_F(SettingsStoreTest, ACrashLosesOnlyTheUnsavedWrites) {
 
 TEST_F(SettingsStoreTest, ProcessExitSavesButAnAbortDoesNot) {
     store().setInt("kept", 0);
+    const uint64_t synced = store().logSyncs();
     ASSERT_TRUE(store().save());
+    // The death tests fork: the log's syncing thread is let finish first, so the child does not
+    // inherit a lock that thread held at the fork (the sanitizers' allocator then hung at exit).
+    for (int wait = 0; wait < 2000 && store().logSyncs() == synced; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));  // back in its wait
     EXPECT_EXIT({ store().setInt("kept", 9); std::exit(0); }, ::testing::ExitedWithCode(0), "");
     EXPECT_EXIT({ store().setInt("lost", 1); std::abort(); }, ::testing::KilledBySignal(SIGABRT), "");
     restart();

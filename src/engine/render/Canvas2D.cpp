@@ -401,6 +401,8 @@ bool Canvas2D::drawTextRun(const glm::vec2& p, const std::string& text, const Te
             const uint32_t cp = decodeUtf8(text, i);
             const Fonts::Glyph* g = Fonts::glyph(cp, px, style.bold);
             if (!g) continue;
+            // Read now: making the outline's image may start the atlas over, which drops g.
+            const float advance = static_cast<float>(g->advance);
             if (prev) pen += static_cast<float>(Fonts::kerning(prev, cp, px, style.bold));
             if (g->width > 0) {
                 const Fonts::Glyph* q = g;
@@ -415,7 +417,7 @@ bool Canvas2D::drawTextRun(const glm::vec2& p, const std::string& text, const Te
                              {q->uv0.x, q->uv1.y}, color);
                 }
             }
-            pen += static_cast<float>(g->advance);
+            pen += advance;
             prev = cp;
         }
         y += lineH;
