@@ -176,15 +176,23 @@ def desktop_checks(check, b, base):
     time.sleep(1.5)
     b.click((x0 + x1) / 2, h * 0.4)
     g.wait(bt.notify("START_GAME"), "the race to start after a click")
-    b.key("ArrowLeft", True)
-    time.sleep(2.0)
-    left = b.screenshot()
-    b.key("ArrowLeft", False)
-    b.key("ArrowRight", True)
-    time.sleep(2.5)
-    right = b.screenshot()
-    b.key("ArrowRight", False)
     mid = (x0 + x1) / 2
+
+    def held(key, at_least, moved):
+        # Held for at_least seconds, and on while the road has not moved that way yet, up to
+        # 8 s: a loaded machine draws the page's frames late.
+        b.key(key, True)
+        start = time.time()
+        time.sleep(at_least)
+        shot = b.screenshot()
+        while not moved(road_centre(shot, x0, x1, h)) and time.time() - start < 8.0:
+            time.sleep(0.5)
+            shot = b.screenshot()
+        b.key(key, False)
+        return shot
+
+    left = held("ArrowLeft", 2.0, lambda c: c > mid + 20)
+    right = held("ArrowRight", 2.5, lambda c: c < mid - 20)
     cl, cr = road_centre(left, x0, x1, h), road_centre(right, x0, x1, h)
     check(cl > mid + 20, "the left arrow steers left (the road's centre at x=%.0f of %.0f)" % (cl, mid))
     check(cr < mid - 20, "the right arrow steers right (the road's centre at x=%.0f of %.0f)" % (cr, mid))
