@@ -7,17 +7,10 @@
 #include "engine/platform/Screen.h"
 #include "engine/platform/SettingsStore.h"
 #include "engine/scene/Scene.h"
-#include "engine/tween/Tween.h"
 #include "game/race/Game.h"
-#include "game/screens/GameUI.h"
-#include "game/screens/Notifications.h"
-#include "game/services/BrascTimer.h"
 #include "game/world/Car.h"
-#include "game/world/GameScene.h"
 #include "game/world/Global.h"
-#include "game/world/NpcCar.h"
 #include "game/world/PoliceCar.h"
-#include "game/world/SafeObjPool.h"
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -63,24 +56,7 @@ bool startRace(RaceRun& run, const char* weatherNode) {
     engine::Paths::setDataDir(run.root + "/data");
     engine::SettingsStore::reopen();
     engine::Engine::reset();
-    // A race run after another in the same process starts from the class-wide values of a new
-    // one (the last traffic car's time above all: left at the end of the earlier race, it would
-    // hold the traffic back).
-    Global::resetShared();
-    game::Car::ResetClassState();
-    game::GameScene::ResetClassState();
-    game::SafeObjPool<engine::Node>::ResetAll();
-    game::NpcCar::_lastGenerateTime = 0.0f;
-    game::PoliceCar::_lastDeactiveTime = 0.0f;
-    game::GameUI::speedUpPressBtn = false;
-    Game::_moveSpeed = glm::vec3(0.0f);
-    Game::_moveAcc = glm::vec3(0.0f);
-    Game::maxSpeed = 0.0f;
-    Game::selectCar = 0;
-    Game::cameraMove = glm::vec3(0.0f);
-    game::BrascTimer::DestroyAll();
-    game::NotificationHub::Instance().clear();
-    engine::Tweens::reset();
+    Game::ResetRaceClassState();  // a race run after another in the same process starts anew
     engine::Random::seed(7);
     content::registerAll();
     engine::Engine::addSystem(&run.driver);

@@ -48,23 +48,7 @@ struct InputHook : engine::EngineSystem {
 };
 
 // Puts every class-wide race value back to its start value.
-inline void resetRaceClassState() {
-    game::Global::resetShared();
-    game::Car::ResetClassState();
-    game::GameScene::ResetClassState();
-    game::SafeObjPool<engine::Node>::ResetAll();
-    game::NpcCar::_lastGenerateTime = 0.0f;
-    game::PoliceCar::_lastDeactiveTime = 0.0f;
-    game::GameUI::speedUpPressBtn = false;
-    game::Game::_moveSpeed = glm::vec3(0.0f);
-    game::Game::_moveAcc = glm::vec3(0.0f);
-    game::Game::maxSpeed = 0.0f;
-    game::Game::selectCar = 0;
-    game::Game::cameraMove = glm::vec3(0.0f);
-    game::BrascTimer::DestroyAll();
-    game::NotificationHub::Instance().clear();
-    engine::Tweens::reset();
-}
+inline void resetRaceClassState() { game::Game::ResetRaceClassState(); }
 
 class RaceFixture : public ::testing::Test {
 protected:

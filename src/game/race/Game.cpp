@@ -57,6 +57,24 @@ void setNodeActive(const engine::Ref<Node>& n, bool v) {
 
 // ---- Properties --------------------------------------------------------------------------------
 
+void Game::ResetRaceClassState() {
+    Global::resetShared();
+    Car::ResetClassState();
+    GameScene::ResetClassState();
+    SafeObjPool<engine::Node>::ResetAll();
+    NpcCar::_lastGenerateTime = 0.0f;
+    PoliceCar::_lastDeactiveTime = 0.0f;
+    GameUI::speedUpPressBtn = false;
+    _moveSpeed = glm::vec3(0.0f);
+    _moveAcc = glm::vec3(0.0f);
+    maxSpeed = 0.0f;
+    selectCar = 0;
+    cameraMove = glm::vec3(0.0f);
+    BrascTimer::DestroyAll();
+    NotificationHub::Instance().clear();
+    engine::Tweens::reset();
+}
+
 Game* Game::Instance() {
     if (Game* g = _instance.get()) return g;
     if (Game* found = engine::findObjectOfType<Game>()) {

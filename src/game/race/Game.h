@@ -111,6 +111,10 @@ public:
     // ---- Properties ---------------------------------------------------------------------------
     // The recorded race controller, else the one found in the loaded scene.
     static Game* Instance();
+    // Puts every class-wide race value back to its start value, for a new race in the same
+    // process (tests, benchmarks): the last traffic car's time above all, which left at the end
+    // of an earlier race would hold the traffic back.
+    static void ResetRaceClassState();
 
     int state() const { return _curState; }
     void setState(int v);  // entry actions of v, then v is stored
