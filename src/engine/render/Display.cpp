@@ -448,9 +448,9 @@ bool Display::open(const DisplayOptions& o) {
         return false;
     }
     SDL_GL_MakeCurrent(s.window, s.context);
-    if (o.windowed) SDL_GL_SetSwapInterval(0);
+    if (o.windowed) SDL_GL_SetSwapInterval(0);  // the loop keeps the rate
     const char* videoDriver = SDL_GetCurrentVideoDriver();
-    s.flushAfterSwap = o.windowed && videoDriver && std::string(videoDriver) == "offscreen";  // the loop keeps the rate
+    s.flushAfterSwap = o.windowed && videoDriver && std::string(videoDriver) == "offscreen";
     if (!s.renderer.init(s.gles)) {
         Log::error("no display: the shaders could not be built");
         shutdownVideo();
