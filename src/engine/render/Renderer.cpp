@@ -511,9 +511,13 @@ void Renderer::appendParticles(const ParticleItem& p, const CameraData& cam, con
             return glm::distance(worldPos(parts[a]), cam.position) > glm::distance(worldPos(parts[b]), cam.position);
         });
     }
-    // The sprite's cell; without a texture the whole soft dot.
+    // The sprite's cell; without a texture the whole soft dot. Only the cell's outline is drawn
+    // (its clear rest would add nothing): corners at (x, y) of the cell, a fan from the first.
     const glm::vec4 uvr = ps.texture ? ps.uvRect : glm::vec4(0, 0, 1, 1);
-    const float uv[4][2] = {{uvr.x, uvr.w}, {uvr.x, uvr.y}, {uvr.z, uvr.y}, {uvr.z, uvr.w}};
+    static const glm::vec2 kWholeCell[4] = {{0, 1}, {0, 0}, {1, 0}, {1, 1}};
+    const bool cut = ps.texture && ps.outline.size() >= 3;
+    const glm::vec2* outline = cut ? ps.outline.data() : kWholeCell;
+    const uint32_t corners = cut ? static_cast<uint32_t>(ps.outline.size()) : 4u;
     for (uint32_t k : m_particleOrder) {
         float scale = 1.0f;
         const ParticleSystem::Particle& q = parts[k];
@@ -548,11 +552,13 @@ void Renderer::appendParticles(const ParticleItem& p, const CameraData& cam, con
         }
         const uint32_t col = packColor(colour);
         const uint32_t base = static_cast<uint32_t>(m_vertices.size());
-        const glm::vec3 corners[4] = {c - across - along, c - across + along, c + across + along, c + across - along};
-        for (int i = 0; i < 4; ++i)
-            m_vertices.push_back(Vertex{corners[i].x, corners[i].y, corners[i].z, 0, 0, 0, col, uv[i][0], uv[i][1]});
-        const uint32_t idx[6] = {base, base + 1, base + 2, base, base + 2, base + 3};
-        m_indices.insert(m_indices.end(), idx, idx + 6);
+        for (uint32_t i = 0; i < corners; ++i) {
+            // x runs from -across to +across, y from +along (the cell's top, v0) to -along.
+            const glm::vec2 o = outline[i];
+            const glm::vec3 at = c + across * (2.0f * o.x - 1.0f) + along * (1.0f - 2.0f * o.y);
+            m_vertices.push_back(Vertex{at.x, at.y, at.z, 0, 0, 0, col, uvr.x + o.x * (uvr.z - uvr.x), uvr.y + o.y * (uvr.w - uvr.y)});
+        }
+        for (uint32_t i = 1; i + 1 < corners; ++i) m_indices.insert(m_indices.end(), {base, base + i, base + i + 1});
     }
 }
 
