@@ -79,6 +79,107 @@ TEST(SpriteSheet, EveryCellIsSoftToItsRim) {
     }
 }
 
+// A sprite's outline leaves out only what filtering reads as clear, and no more than a texel of
+// it: the sheet sampled as the rasterizer samples it (linear, clamped at the sheet's edge) at
+// points a quarter texel apart across each cell.
+TEST(SpriteSheet, AnOutlineLeavesOutOnlyTheClearPartOfItsCell) {
+    const TexturePtr sheet = content::models::spriteSheet();
+    ASSERT_TRUE(sheet && sheet->complete());
+    auto texel = [&](int x, int y) {
+        x = std::clamp(x, 0, sheet->width - 1);
+        y = std::clamp(y, 0, sheet->height - 1);
+        return static_cast<float>(sheet->pixels[(static_cast<size_t>(y) * sheet->width + static_cast<size_t>(x)) * 4 + 3]);
+    };
+    auto sample = [&](float u, float v) {  // GL_LINEAR at texture coordinates (u, v)
+        const float x = u * static_cast<float>(sheet->width) - 0.5f, y = v * static_cast<float>(sheet->height) - 0.5f;
+        const int ix = static_cast<int>(std::floor(x)), iy = static_cast<int>(std::floor(y));
+        const float fx = x - static_cast<float>(ix), fy = y - static_cast<float>(iy);
+        return (texel(ix, iy) * (1 - fx) + texel(ix + 1, iy) * fx) * (1 - fy) +
+               (texel(ix, iy + 1) * (1 - fx) + texel(ix + 1, iy + 1) * fx) * fy;
+    };
+    const float texelSize = 1.0f / static_cast<float>(content::models::SPRITE_CELL);
+    struct Case {
+        Sprite sprite;
+        const char* name;
+        float mostArea;  // of the cell
+    };
+    const Case cases[] = {{Sprite::Puff, "puff", 1.0f},   {Sprite::Flame, "flame", 0.7f}, {Sprite::Spark, "spark", 1.0f},
+                          {Sprite::Streak, "streak", 0.5f}, {Sprite::Glow, "glow", 1.0f},  {Sprite::Beam, "beam", 1.0f},
+                          {Sprite::Flash, "flash", 1.0f}, {Sprite::Trail, "trail", 1.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<glm::vec2> o = content::models::spriteOutline(c.sprite);
+        ASSERT_EQ(o.size(), 4u);
+        const float l = o[1].x, t = o[1].y, r = o[3].x, b = o[3].y;
+        // Corners going round as the cell's: (l, b), (l, t), (r, t), (r, b).
+        EXPECT_EQ(o[0], glm::vec2(l, b));
+        EXPECT_EQ(o[2], glm::vec2(r, t));
+        ASSERT_TRUE(0.0f <= l && l < r && r <= 1.0f && 0.0f <= t && t < b && b <= 1.0f);
+        EXPECT_LE((r - l) * (b - t), c.mostArea);
+        const glm::vec4 cell = content::models::spriteRect(c.sprite);
+        auto at = [&](float x, float y) { return sample(cell.x + x * (cell.z - cell.x), cell.y + y * (cell.w - cell.y)); };
+        // Outside the outline every sample is clear; a texel inside each of its edges, one is not.
+        float outside = 0, nearLeft = 0, nearRight = 0, nearTop = 0, nearBottom = 0;
+        for (int j = 0; j <= 256; ++j)
+            for (int i = 0; i <= 256; ++i) {
+                const float x = static_cast<float>(i) / 256.0f, y = static_cast<float>(j) / 256.0f, a = at(x, y);
+                if (x < l || x > r || y < t || y > b) outside = std::max(outside, a);
+                if (x <= l + texelSize) nearLeft = std::max(nearLeft, a);
+                if (x >= r - texelSize) nearRight = std::max(nearRight, a);
+                if (y <= t + texelSize) nearTop = std::max(nearTop, a);
+                if (y >= b - texelSize) nearBottom = std::max(nearBottom, a);
+            }
+        EXPECT_EQ(outside, 0.0f);
+        // Unless the edge is the cell's own, the shape reaches within a texel of it.
+        EXPECT_TRUE(l == 0.0f || nearLeft > 0.0f);
+        EXPECT_TRUE(r == 1.0f || nearRight > 0.0f);
+        EXPECT_TRUE(t == 0.0f || nearTop > 0.0f);
+        EXPECT_TRUE(b == 1.0f || nearBottom > 0.0f);
+    }
+}
+
+// Sprites cut to their outline draw what their whole cells drew: each of the effects' sprites,
+// still and streaking, adding its light and covering what lies behind, over a lit scene.
+TEST_F(EffectsRender, ASpriteCutToItsOutlineDrawsWhatItsWholeCellDrew) {
+    rendertest::build();
+    struct Case {
+        Sprite sprite;
+        const char* name;
+        ParticleSystem::Blend blend;
+        float stretch;
+    };
+    const Case cases[] = {{Sprite::Flame, "flame", ParticleSystem::Blend::Additive, 0.0f},
+                          {Sprite::Flame, "flame streaking", ParticleSystem::Blend::Additive, 0.05f},
+                          {Sprite::Streak, "streak", ParticleSystem::Blend::Additive, 0.05f},
+                          {Sprite::Spark, "spark", ParticleSystem::Blend::Additive, 0.0f},
+                          {Sprite::Puff, "smoke", ParticleSystem::Blend::Alpha, 0.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ParticleSystem* ps = still(glm::vec3(0.4f, 1.4f, 5.0f), 3.0f, glm::vec4(0.9f, 0.8f, 1.0f, 0.9f));
+        content::models::useSprite(*ps, c.sprite);
+        ps->blend = c.blend;
+        ps->stretch = c.stretch;
+        const_cast<ParticleSystem::Particle&>(ps->particles().front()).velocity = glm::vec3(12, 9, 0);
+        ASSERT_EQ(ps->outline.size(), 4u);
+        const Image cut = rendertest::draw();
+        const std::vector<glm::vec2> outline = ps->outline;
+        ps->outline.clear();
+        const Image whole = rendertest::draw();
+        ps->outline = outline;
+        ASSERT_EQ(cut.rgba.size(), whole.rgba.size());
+        int worst = 0, lit = 0;
+        for (size_t i = 0; i < cut.rgba.size(); ++i) {
+            if (i % 4 == 3) continue;
+            worst = std::max(worst, std::abs(static_cast<int>(cut.rgba[i]) - static_cast<int>(whole.rgba[i])));
+        }
+        const Image none = (Node::destroy(ps->node()), Engine::runFrame(1.0 / 30), rendertest::draw());
+        for (size_t i = 0; i < whole.rgba.size(); i += 4)
+            if (std::abs(static_cast<int>(whole.rgba[i]) - static_cast<int>(none.rgba[i])) > 8) ++lit;
+        EXPECT_GT(lit, 400) << "the sprite shows";
+        EXPECT_LE(worst, 1) << "rounding of the texture coordinates at most";
+    }
+}
+
 TEST_F(EffectsRender, AParticleWithoutATextureIsASoftDotNotASquare) {
     rendertest::Scene s = rendertest::build();
     s.redBox->setActive(false);

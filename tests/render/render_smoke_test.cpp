@@ -77,6 +77,53 @@ TEST_F(RenderSmoke, FogFadesDistantThingsToTheFogColour) {
     EXPECT_NEAR(far.r, 1.0f + (0.2f - 1.0f) * (211.0f - 40.0f) / 260.0f, 0.06f);
 }
 
+// Textured light that adds itself (lamp halos, beams, flames) fades to nothing in the fog, not
+// to the fog's colour: before the fog it adds texel x colour x alpha, halfway in half of that,
+// beyond the fog's end nothing. A card of each kind straight ahead, the light it adds read
+// against the same frame without it.
+TEST_F(RenderSmoke, AdditiveLightFadesToNothingInTheFog) {
+    rendertest::Scene s = rendertest::build();
+    s.redBox->setActive(false);
+    s.ground->setActive(false);
+    RenderSettings::fogColor = glm::vec3(0.2f, 0.6f, 0.4f);
+    RenderSettings::fogStart = 40;
+    RenderSettings::fogEnd = 300;
+    RenderSettings::fog = true;
+    std::vector<uint8_t> px(4 * 4 * 4);
+    for (size_t i = 0; i < px.size(); i += 4) px[i] = 255, px[i + 1] = 204, px[i + 2] = 153, px[i + 3] = 153;  // (1, 0.8, 0.6) at 0.6
+    const TexturePtr tex = Texture::fromPixels(4, 4, std::move(px));
+    const glm::vec3 eye = s.camera->node()->position(), ahead = s.camera->node()->forward();
+    const glm::vec4 colour(0.9f, 0.5f, 0.7f, 0.75f);
+    // A dark wall beyond the fog behind them all (the fog's colour there), so no sum saturates.
+    rendertest::boxNode("Wall", eye + ahead * 400.0f, glm::vec3(600, 600, 1), glm::vec4(0, 0, 0, 1), "Unlit/Color");
+    const Image without = rendertest::draw();
+    struct Case {
+        float distance, fog;  // the fog's share at that distance
+    };
+    for (const Case c : {Case{20, 0.0f}, Case{170, 0.5f}, Case{320, 1.0f}}) {
+        SCOPED_TRACE(c.distance);
+        const glm::vec3 at = eye + ahead * c.distance;
+        const float h = 0.1f * c.distance;  // about 50 pixels across whatever the distance
+        Node* card = Node::create("Light");
+        MeshBuilder b;
+        b.quad(at + glm::vec3(-h, -h, 0), at + glm::vec3(-h, h, 0), at + glm::vec3(h, h, 0), at + glm::vec3(h, -h, 0));
+        auto* r = card->addComponent<MeshRenderer>();
+        r->mesh = b.build();
+        auto m = std::make_shared<Material>(Shader::find("Particles/Additive"));
+        m->setColor(colour);
+        m->mainTexture = tex;
+        r->materials.push_back(m);
+        const Image with = rendertest::draw();
+        const glm::vec3 added = with.atWorld(*s.camera, at) - without.atWorld(*s.camera, at);
+        const glm::vec3 expected = glm::vec3(1.0f, 0.8f, 0.6f) * glm::vec3(colour) * (0.6f * colour.a) * (1.0f - c.fog);
+        EXPECT_NEAR(added.r, expected.r, 0.02f);
+        EXPECT_NEAR(added.g, expected.g, 0.02f);
+        EXPECT_NEAR(added.b, expected.b, 0.02f);
+        Node::destroy(card);
+        Engine::runFrame(1.0 / 30);
+    }
+}
+
 TEST_F(RenderSmoke, TranslucentMaterialsBlendOverWhatIsBehindThem) {
     // Added before the red box, yet drawn after it: translucent geometry comes last.
     Node* glass = rendertest::boxNode("Glass", glm::vec3(0, 1, 2), glm::vec3(3, 3, 0.2f), glm::vec4(0, 0, 1, 1), "iPhone/AlphaBlend_Color");

@@ -367,10 +367,19 @@ Node* nightLights(Node* parent, const CarLamps& l) {
     coneCard(g, vec3(0, ground, l.headZ + 0.2f), vec3(1, 0, 0), vec3(0, 0, 1), half * 2.0f, reach - 0.2f,
              vec4(1.0f, 0.86f, 0.55f, 0.6f));
     // Halos round the lamps: red behind, warm white ahead, each card facing out from its end.
-    const vec4 glow = spriteRect(Sprite::Glow);
+    // Each card covers only the part of the sprite's cell that is not clear (spriteOutline).
+    const vec4 cell = spriteRect(Sprite::Glow);
+    const std::vector<glm::vec2> lit = spriteOutline(Sprite::Glow);
+    const float left = lit[1].x, top = lit[1].y, right = lit[3].x, bottom = lit[3].y;
+    const glm::vec2 uvTopLeft(cell.x + left * (cell.z - cell.x), cell.y + top * (cell.w - cell.y));
+    const glm::vec2 uvBottomRight(cell.x + right * (cell.z - cell.x), cell.y + bottom * (cell.w - cell.y));
     const vec4 tail(1.0f, 0.12f, 0.06f, 0.9f), head(1.0f, 0.95f, 0.8f, 0.7f);
-    auto halo = [&g, &glow](float x, float y, float z, float hw, float hh, const vec4& colour) {
-        g.card(vec3(x - hw, y - hh, z), vec3(x - hw, y + hh, z), vec3(x + hw, y + hh, z), vec3(x + hw, y - hh, z), glow, colour);
+    auto halo = [&](float x, float y, float z, float hw, float hh, const vec4& colour) {
+        // The cell's x runs from x - hw to x + hw, its y from the top (y + hh) down.
+        const float x0 = x - hw + 2.0f * hw * left, x1 = x - hw + 2.0f * hw * right;
+        const float y0 = y + hh - 2.0f * hh * bottom, y1 = y + hh - 2.0f * hh * top;
+        g.card(vec3(x0, y0, z), vec3(x0, y1, z), vec3(x1, y1, z), vec3(x1, y0, z), glm::vec2(uvTopLeft.x, uvBottomRight.y), uvTopLeft,
+               glm::vec2(uvBottomRight.x, uvTopLeft.y), uvBottomRight, colour);
     };
     for (float side : {-1.0f, 1.0f}) {
         halo(side * l.tailX, l.tailY, l.tailZ - 0.12f, 1.0f, 0.6f, tail);

@@ -85,27 +85,58 @@ float spriteAlpha(Sprite s, float x, float y) {
 
 float beamHalfWidth(float t) { return 0.12f + 0.34f * clamp01(t); }
 
+namespace {
+
+// The byte the sheet holds at texel (x, y) of the whole sheet (clamped to its edge, as the
+// sheet is sampled).
+uint8_t sheetAlpha(int x, int y) {
+    const int w = kColumns * SPRITE_CELL, h = kRows * SPRITE_CELL;
+    x = std::clamp(x, 0, w - 1);
+    y = std::clamp(y, 0, h - 1);
+    const int i = (y / SPRITE_CELL) * kColumns + x / SPRITE_CELL;
+    if (i >= SPRITE_COUNT) return 0;
+    const float u = (static_cast<float>(x % SPRITE_CELL) + 0.5f) / SPRITE_CELL;
+    const float v = (static_cast<float>(y % SPRITE_CELL) + 0.5f) / SPRITE_CELL;
+    return static_cast<uint8_t>(std::lround(clamp01(spriteAlpha(static_cast<Sprite>(i), u, v)) * 255.0f));
+}
+
+}  // namespace
+
 engine::TexturePtr spriteSheet() {
     static const engine::TexturePtr sheet = [] {
         const int w = kColumns * SPRITE_CELL, h = kRows * SPRITE_CELL;
         std::vector<uint8_t> px(static_cast<size_t>(w) * h * 4, 255);
-        for (int i = 0; i < SPRITE_COUNT; ++i) {
-            const int cx = (i % kColumns) * SPRITE_CELL, cy = (i / kColumns) * SPRITE_CELL;
-            for (int y = 0; y < SPRITE_CELL; ++y)
-                for (int x = 0; x < SPRITE_CELL; ++x) {
-                    const float u = (static_cast<float>(x) + 0.5f) / SPRITE_CELL;
-                    const float v = (static_cast<float>(y) + 0.5f) / SPRITE_CELL;
-                    const float a = clamp01(spriteAlpha(static_cast<Sprite>(i), u, v));
-                    px[(static_cast<size_t>(cy + y) * w + static_cast<size_t>(cx + x)) * 4 + 3] =
-                        static_cast<uint8_t>(std::lround(a * 255.0f));
-                }
-        }
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) px[(static_cast<size_t>(y) * w + static_cast<size_t>(x)) * 4 + 3] = sheetAlpha(x, y);
         auto t = engine::Texture::fromPixels(w, h, std::move(px));
         t->smooth = true;
         t->repeat = false;
         return t;
     }();
     return sheet;
+}
+
+std::vector<glm::vec2> spriteOutline(Sprite s) {
+    const int i = std::clamp(static_cast<int>(s), 0, SPRITE_COUNT - 1);
+    const int cx = (i % kColumns) * SPRITE_CELL, cy = (i / kColumns) * SPRITE_CELL;
+    // A filtered sample mixes the texels whose centres lie less than a texel away in x and in y,
+    // so it can be other than clear only within a texel of a texel that is not: the rectangle
+    // round those, the cell's texels and the ring of its neighbours' that its rim samples alike.
+    // (A closer outline with more corners costs the rasterizer more than the pixels it saves.)
+    int x0 = SPRITE_CELL + 1, y0 = SPRITE_CELL + 1, x1 = -2, y1 = -2;
+    for (int y = -1; y <= SPRITE_CELL; ++y)
+        for (int x = -1; x <= SPRITE_CELL; ++x) {
+            if (sheetAlpha(cx + x, cy + y) == 0) continue;
+            x0 = std::min(x0, x);
+            y0 = std::min(y0, y);
+            x1 = std::max(x1, x);
+            y1 = std::max(y1, y);
+        }
+    if (x1 < x0) return {};
+    // Texel k's centre is at (k + 0.5) / SPRITE_CELL; a texel further on each side.
+    auto at = [](int k) { return std::clamp((static_cast<float>(k) + 0.5f) / SPRITE_CELL, 0.0f, 1.0f); };
+    const float l = at(x0 - 1), t = at(y0 - 1), r = at(x1 + 1), b = at(y1 + 1);
+    return {{l, b}, {l, t}, {r, t}, {r, b}};
 }
 
 glm::vec4 spriteRect(Sprite s) {
@@ -118,6 +149,7 @@ glm::vec4 spriteRect(Sprite s) {
 void useSprite(engine::ParticleSystem& ps, Sprite s) {
     ps.texture = spriteSheet();
     ps.uvRect = spriteRect(s);
+    ps.outline = spriteOutline(s);  // the clear margins of the cell are not drawn
 }
 
 }  // namespace content::models

@@ -5,6 +5,7 @@
 // shape falls to nothing before the cell's rim, so no sprite shows a hard edge.
 #include "engine/render/Texture.h"
 #include <glm/glm.hpp>
+#include <vector>
 
 namespace engine {
 class ParticleSystem;
@@ -36,7 +37,11 @@ float spriteAlpha(Sprite s, float x, float y);
 // The Beam sprite's half width, in cell widths, at t along it (0 at the lamp end, 1 at the far
 // end): the cone is empty beyond it, so a card may be cut to this outline.
 float beamHalfWidth(float t);
-// Gives a particle system the sheet and the sprite's cell.
+// The rectangle of a sprite's cell (x, y from 0 to 1 across it, y down, as spriteAlpha) outside
+// which every filtered sample of the sheet is clear, as corners going round as the cell's (0, 1),
+// (0, 0), (1, 0), (1, 1) do: a sprite cut to it draws the same pixels over fewer.
+std::vector<glm::vec2> spriteOutline(Sprite s);
+// Gives a particle system the sheet, the sprite's cell and its outline.
 void useSprite(engine::ParticleSystem& ps, Sprite s);
 
 }  // namespace content::models

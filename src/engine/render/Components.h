@@ -118,6 +118,10 @@ public:
     Blend blend = Blend::Additive;
     TexturePtr texture;
     glm::vec4 uvRect{0, 0, 1, 1};
+    // The part of the cell drawn: a convex outline (x, y from 0 to 1 across the cell, as its u
+    // and v) outside which the sprite is clear, corners in the order of the cell's (0, 1),
+    // (0, 0), (1, 0), (1, 1). Fewer than three corners: the whole cell.
+    std::vector<glm::vec2> outline;
     // Streaks: above 0 a sprite is drawn long along its on-screen motion, by the distance it
     // travels in this many seconds (the cell's v axis runs along the motion).
     float stretch = 0.0f;

@@ -32,7 +32,7 @@ uniform vec3 uLightColor;
 uniform vec3 uAmbient;
 uniform vec3 uCamPos;
 uniform vec3 uFog;
-#ifndef TEXTURED
+#if !defined(TEXTURED)
 uniform vec3 uFogColor;
 #endif
 out vec4 vColor;
@@ -50,7 +50,12 @@ void main() {
     vUv = aUv + uUvOffset;
     float d = distance(wp.xyz, uCamPos);
     vFog = uFog.z * clamp((d - uFog.x) / max(uFog.y - uFog.x, 0.0001), 0.0, 1.0);
-#ifndef TEXTURED
+#if defined(FOG_TO_BLACK)
+    // Textured light that adds itself fades to black in the fog: texel * colour * (1 - fog) is
+    // the texel times the colour so faded, and a card's colour is the same at its corners, so
+    // the fog goes into the vertex colour and the rasterizer interpolates one value less.
+    vColor.rgb *= 1.0 - vFog;
+#elif !defined(TEXTURED)
     // Untextured, the fog is mixed into the vertex colour: a face's colour is the same at its
     // corners, so mixing before or after the interpolation gives the same pixels, and the
     // rasterizer's per-pixel work is the colour alone.
@@ -62,7 +67,11 @@ void main() {
 const char* kMeshFS = R"(
 in vec4 vColor;
 out vec4 fragColor;
-#ifdef TEXTURED
+#if defined(TEXTURED) && defined(FOG_TO_BLACK)
+in vec2 vUv;
+uniform sampler2D uTex;
+void main() { fragColor = texture(uTex, vUv) * vColor; }  // fogged per vertex
+#elif defined(TEXTURED)
 in vec2 vUv;
 in float vFog;
 uniform sampler2D uTex;
@@ -299,11 +308,12 @@ bool Renderer::init(bool gles) {
     m_gles = gles;
     m_mesh[0].id = link(gles, kMeshVS, kMeshFS, "#define TEXTURED 1\n");
     m_mesh[1].id = link(gles, kMeshVS, kMeshFS);
+    m_mesh[2].id = link(gles, kMeshVS, kMeshFS, "#define TEXTURED 1\n#define FOG_TO_BLACK 1\n");
     m_skyProgram = link(gles, kSkyVS, kSkyFS);
     const std::string uvInterpolation = gles ? "#define UV_INTERPOLATION smooth\n" : "#define UV_INTERPOLATION noperspective\n";
     m_2d[0].id = link(gles, k2dVS, k2dFS, (uvInterpolation + "#define TEXTURED 1\n").c_str());
     m_2d[1].id = link(gles, k2dVS, k2dFS, uvInterpolation.c_str());
-    if (!m_mesh[0].id || !m_mesh[1].id || !m_skyProgram || !m_2d[0].id || !m_2d[1].id) {
+    if (!m_mesh[0].id || !m_mesh[1].id || !m_mesh[2].id || !m_skyProgram || !m_2d[0].id || !m_2d[1].id) {
         shutdown();
         return false;
     }
@@ -511,9 +521,13 @@ void Renderer::appendParticles(const ParticleItem& p, const CameraData& cam, con
             return glm::distance(worldPos(parts[a]), cam.position) > glm::distance(worldPos(parts[b]), cam.position);
         });
     }
-    // The sprite's cell; without a texture the whole soft dot.
+    // The sprite's cell; without a texture the whole soft dot. Only the cell's outline is drawn
+    // (its clear rest would add nothing): corners at (x, y) of the cell, a fan from the first.
     const glm::vec4 uvr = ps.texture ? ps.uvRect : glm::vec4(0, 0, 1, 1);
-    const float uv[4][2] = {{uvr.x, uvr.w}, {uvr.x, uvr.y}, {uvr.z, uvr.y}, {uvr.z, uvr.w}};
+    static const glm::vec2 kWholeCell[4] = {{0, 1}, {0, 0}, {1, 0}, {1, 1}};
+    const bool cut = ps.texture && ps.outline.size() >= 3;
+    const glm::vec2* outline = cut ? ps.outline.data() : kWholeCell;
+    const uint32_t corners = cut ? static_cast<uint32_t>(ps.outline.size()) : 4u;
     for (uint32_t k : m_particleOrder) {
         float scale = 1.0f;
         const ParticleSystem::Particle& q = parts[k];
@@ -548,11 +562,13 @@ void Renderer::appendParticles(const ParticleItem& p, const CameraData& cam, con
         }
         const uint32_t col = packColor(colour);
         const uint32_t base = static_cast<uint32_t>(m_vertices.size());
-        const glm::vec3 corners[4] = {c - across - along, c - across + along, c + across + along, c + across - along};
-        for (int i = 0; i < 4; ++i)
-            m_vertices.push_back(Vertex{corners[i].x, corners[i].y, corners[i].z, 0, 0, 0, col, uv[i][0], uv[i][1]});
-        const uint32_t idx[6] = {base, base + 1, base + 2, base, base + 2, base + 3};
-        m_indices.insert(m_indices.end(), idx, idx + 6);
+        for (uint32_t i = 0; i < corners; ++i) {
+            // x runs from -across to +across, y from +along (the cell's top, v0) to -along.
+            const glm::vec2 o = outline[i];
+            const glm::vec3 at = c + across * (2.0f * o.x - 1.0f) + along * (1.0f - 2.0f * o.y);
+            m_vertices.push_back(Vertex{at.x, at.y, at.z, 0, 0, 0, col, uvr.x + o.x * (uvr.z - uvr.x), uvr.y + o.y * (uvr.w - uvr.y)});
+        }
+        for (uint32_t i = 1; i + 1 < corners; ++i) m_indices.insert(m_indices.end(), {base, base + i, base + i + 1});
     }
 }
 
@@ -990,8 +1006,8 @@ void Renderer::execute(int width, int height) {
         glUniform3fv(p.ambient, 1, glm::value_ptr(RenderSettings::ambient));
     }
     const glm::vec3 fogColor = RenderSettings::fogColor;
-    int cameraOf[2] = {-2, -2};  // the camera each mesh program was last set up for
-    int currentProgram = -1;     // 0, 1 the mesh programs, 2 the sky, 3, 4 the 2-D programs
+    int cameraOf[3] = {-2, -2, -2};  // the camera each mesh program was last set up for
+    int currentProgram = -1;  // 0, 1 the mesh programs, 2 the sky, 3, 4 the 2-D programs, 5 the third mesh program
     int camera2d[2] = {-2, -2};  // the camera each 2-D program was last set up for
     Blend currentBlend = Blend::Opaque;
     bool blendOn = false;
@@ -1091,11 +1107,12 @@ void Renderer::execute(int width, int height) {
             ++m_drawCalls;
             continue;
         }
-        const int progIndex = c.texture && c.texture != m_whiteTexture ? 0 : 1;
+        const bool textured = c.texture && c.texture != m_whiteTexture;
+        const int progIndex = !textured ? 1 : c.blend == Blend::Additive ? 2 : 0;
         const MeshProgram& P = m_mesh[progIndex];
-        if (currentProgram != progIndex) {
+        if (currentProgram != (progIndex == 2 ? 5 : progIndex)) {
             glUseProgram(P.id);
-            currentProgram = progIndex;
+            currentProgram = progIndex == 2 ? 5 : progIndex;
         }
         if (c.camera != cameraOf[progIndex]) {
             cameraOf[progIndex] = c.camera;

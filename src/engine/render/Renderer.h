@@ -106,14 +106,14 @@ private:
     size_t m_vboCapacity = 0, m_iboCapacity = 0;
     int m_drawCalls = 0;
     uint32_t m_context = 0;
-    // The mesh program in two builds: with a texture, and without one (most geometry, cheaper
-    // for a software rasterizer).
+    // The mesh program in three builds: with a texture, without one (most geometry, cheaper for
+    // a software rasterizer), and with a texture for additive light, its fog in the vertex colour.
     struct MeshProgram {
         uint32_t id = 0;
         int viewProj = -1, model = -1, normalMat = -1, color = -1, uvOffset = -1, lit = -1, lightDir = -1,
             lightColor = -1, ambient = -1, camPos = -1, fog = -1, fogColor = -1, tex = -1;
     };
-    MeshProgram m_mesh[2];  // 0 textured, 1 plain
+    MeshProgram m_mesh[3];  // 0 textured, 1 plain, 2 textured light that adds itself (fogged per vertex)
     // The smaller target of a render scale below 1, and the size drawn into this frame.
     uint32_t m_fbo = 0, m_colorRb = 0, m_depthRb = 0, m_fboContext = 0;
     int m_fboW = 0, m_fboH = 0;

@@ -1,6 +1,8 @@
 #include "engine/ui/UIPainter.h"
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 namespace engine {
 
@@ -56,17 +58,77 @@ inline void UIPainter::blendPixel(int x, int y, const glm::vec4& c, float covera
     setPixel(x, y, glm::vec4(rgb, outA));
 }
 
+// A pixel wholly covered by an opaque colour takes the colour's own bytes: what the blend would
+// give, without reading the pixel (most of a shape's pixels are such).
+struct UIPainter::Fill {
+    glm::vec4 colour;
+    bool solid = false;  // opaque, and the image is a whole RGBA image
+    uint8_t bytes[4] = {};
+    Fill(const glm::vec4& c, const Texture& img)
+        : colour(c),
+          solid(std::clamp(c.a, 0.0f, 1.0f) == 1.0f && img.pixels.size() >= static_cast<size_t>(img.width) * img.height * 4),
+          bytes{toByte(c.r), toByte(c.g), toByte(c.b), 255} {}
+};
+
+inline void UIPainter::cover(int x, int y, const Fill& f, float coverage) {
+    if (coverage <= 0.0f) return;
+    if (coverage == 1.0f && f.solid) {
+        uint8_t* p = &m_img.pixels[(static_cast<size_t>(y) * m_img.width + x) * 4];
+        p[0] = f.bytes[0];
+        p[1] = f.bytes[1];
+        p[2] = f.bytes[2];
+        p[3] = f.bytes[3];
+        m_img.gpuDirty = true;
+        return;
+    }
+    blendPixel(x, y, f.colour, coverage);
+}
+
 template <class Dist>
 void UIPainter::fillByDistance(float x0, float y0, float x1, float y1, const glm::vec4& c, Dist d) {
     const int ix0 = std::max(0, static_cast<int>(std::floor(x0)) - 1);
     const int iy0 = std::max(0, static_cast<int>(std::floor(y0)) - 1);
     const int ix1 = std::min(width() - 1, static_cast<int>(std::ceil(x1)) + 1);
     const int iy1 = std::min(height() - 1, static_cast<int>(std::ceil(y1)) + 1);
+    const Fill f(c, m_img);
     for (int y = iy0; y <= iy1; ++y)
-        for (int x = ix0; x <= ix1; ++x) {
-            const float cov = coverageOf(d(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f));
-            if (cov > 0.0f) blendPixel(x, y, c, cov);
+        for (int x = ix0; x <= ix1; ++x)
+            cover(x, y, f, coverageOf(d(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f)));
+}
+
+// As fillByDistance, for a shape whose distance along a row never falls away from some middle
+// point (a rounded box): from each end of a row the pixels are worked out inwards until one is
+// wholly covered, and every pixel between the two found is then wholly covered too.
+template <class Dist>
+void UIPainter::fillByRowDistance(float x0, float y0, float x1, float y1, const glm::vec4& c, Dist d) {
+    const int ix0 = std::max(0, static_cast<int>(std::floor(x0)) - 1);
+    const int iy0 = std::max(0, static_cast<int>(std::floor(y0)) - 1);
+    const int ix1 = std::min(width() - 1, static_cast<int>(std::ceil(x1)) + 1);
+    const int iy1 = std::min(height() - 1, static_cast<int>(std::ceil(y1)) + 1);
+    const Fill f(c, m_img);
+    for (int y = iy0; y <= iy1; ++y) {
+        const float py = static_cast<float>(y) + 0.5f;
+        int left = ix0;
+        for (; left <= ix1; ++left) {
+            const float cov = coverageOf(d(static_cast<float>(left) + 0.5f, py));
+            cover(left, y, f, cov);
+            if (cov == 1.0f) break;
         }
+        if (left > ix1) continue;  // no pixel of the row wholly covered: each was worked out
+        int right = ix1;
+        for (; right > left; --right) {
+            const float cov = coverageOf(d(static_cast<float>(right) + 0.5f, py));
+            cover(right, y, f, cov);
+            if (cov == 1.0f) break;
+        }
+        if (f.solid) {
+            uint8_t* p = &m_img.pixels[(static_cast<size_t>(y) * m_img.width + left + 1) * 4];
+            for (int x = left + 1; x < right; ++x, p += 4) std::memcpy(p, f.bytes, 4);
+            m_img.gpuDirty = true;
+        } else {
+            for (int x = left + 1; x < right; ++x) blendPixel(x, y, c, 1.0f);
+        }
+    }
 }
 
 void UIPainter::clear(const glm::vec4& c) {
@@ -91,7 +153,7 @@ float roundedBoxDistance(float px, float py, float x0, float y0, float x1, float
 }  // namespace
 
 void UIPainter::fillRoundedRect(float x0, float y0, float x1, float y1, float radius, const glm::vec4& c) {
-    fillByDistance(x0, y0, x1, y1, c,
+    fillByRowDistance(x0, y0, x1, y1, c,
                    [=](float px, float py) { return roundedBoxDistance(px, py, x0, y0, x1, y1, radius); });
 }
 
@@ -138,16 +200,53 @@ void UIPainter::fillPolygon(const std::vector<glm::vec2>& pts, const glm::vec4& 
         mn = glm::min(mn, p);
         mx = glm::max(mx, p);
     }
-    fillByDistance(mn.x, mn.y, mx.x, mx.y, c, [&pts](float px, float py) {
+    // Pixels are painted row by row: where each edge crosses the row is worked out once a row.
+    // An edge farther than half a pixel from a pixel's centre does not change its coverage (0
+    // outside, 1 inside), so its distance is worked out only for the pixels within a pixel of
+    // the edge's part that runs within a pixel of the row.
+    struct Edge {
+        glm::vec2 a, b, nearMin, nearMax;
+        bool crosses = false;
+        float crossX = 0.0f, rowMinX = 0.0f, rowMaxX = 0.0f;
+    };
+    std::vector<Edge> edges(pts.size());
+    for (size_t i = 0, j = pts.size() - 1; i < pts.size(); j = i++) {
+        const glm::vec2 a = pts[j], b = pts[i];
+        edges[i] = Edge{a, b, glm::min(a, b) - 1.0f, glm::max(a, b) + 1.0f};
+    }
+    std::vector<const Edge*> row;  // the edges within a pixel of the row
+    row.reserve(edges.size());
+    float rowY = std::numeric_limits<float>::quiet_NaN();
+    fillByDistance(mn.x, mn.y, mx.x, mx.y, c, [&edges, &row, &rowY](float px, float py) {
+        if (!(py == rowY)) {
+            rowY = py;
+            row.clear();
+            for (Edge& e : edges) {
+                if (py < e.nearMin.y || py > e.nearMax.y) continue;  // nor does it cross the row
+                e.crosses = (e.a.y > py) != (e.b.y > py);
+                if (e.crosses) e.crossX = e.a.x + (py - e.a.y) * (e.b.x - e.a.x) / (e.b.y - e.a.y);
+                // The part of the edge within a pixel of the row, widened by a pixel.
+                e.rowMinX = e.nearMin.x;
+                e.rowMaxX = e.nearMax.x;
+                if (e.a.y != e.b.y) {
+                    const float ta = std::clamp((py - 1.0f - e.a.y) / (e.b.y - e.a.y), 0.0f, 1.0f);
+                    const float tb = std::clamp((py + 1.0f - e.a.y) / (e.b.y - e.a.y), 0.0f, 1.0f);
+                    const float xa = e.a.x + (e.b.x - e.a.x) * ta, xb = e.a.x + (e.b.x - e.a.x) * tb;
+                    e.rowMinX = std::min(xa, xb) - 1.0f;
+                    e.rowMaxX = std::max(xa, xb) + 1.0f;
+                }
+                row.push_back(&e);
+            }
+        }
         const glm::vec2 p(px, py);
         float best = 1e30f;
         bool inside = false;
-        for (size_t i = 0, j = pts.size() - 1; i < pts.size(); j = i++) {
-            const glm::vec2 a = pts[j], b = pts[i];
-            const glm::vec2 e = b - a, w = p - a;
+        for (const Edge* edge : row) {
+            if (edge->crosses && px < edge->crossX) inside = !inside;
+            if (px < edge->rowMinX || px > edge->rowMaxX) continue;
+            const glm::vec2 e = edge->b - edge->a, w = p - edge->a;
             const float t = std::clamp(glm::dot(w, e) / std::max(glm::dot(e, e), 1e-9f), 0.0f, 1.0f);
             best = std::min(best, glm::length(w - e * t));
-            if ((a.y > py) != (b.y > py) && px < a.x + (py - a.y) * (b.x - a.x) / (b.y - a.y)) inside = !inside;
         }
         return inside ? -best : best;
     });
@@ -164,13 +263,19 @@ void UIPainter::line(glm::vec2 a, glm::vec2 b, float thickness, const glm::vec4&
 }
 
 void UIPainter::shadeVertical(float top, float bottom) {
-    const int h = height();
+    const int h = height(), w = width();
+    if (m_img.pixels.size() < static_cast<size_t>(w) * h * 4) return;
+    uint8_t shaded[256];
     for (int y = 0; y < h; ++y) {
         const float f = h > 1 ? top + (bottom - top) * static_cast<float>(y) / static_cast<float>(h - 1) : top;
-        for (int x = 0; x < width(); ++x) {
-            glm::vec4 p = pixel(x, y);
-            if (p.a <= 0.0f) continue;
-            setPixel(x, y, glm::vec4(glm::vec3(p) * f, p.a));
+        for (int v = 0; v < 256; ++v) shaded[v] = toByte(static_cast<float>(v) / 255.0f * f);
+        uint8_t* p = &m_img.pixels[static_cast<size_t>(y) * w * 4];
+        for (int x = 0; x < w; ++x, p += 4) {
+            if (p[3] == 0) continue;  // nothing drawn there
+            p[0] = shaded[p[0]];
+            p[1] = shaded[p[1]];
+            p[2] = shaded[p[2]];
+            m_img.gpuDirty = true;
         }
     }
 }

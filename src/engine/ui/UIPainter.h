@@ -36,7 +36,10 @@ public:
 private:
     int width() const { return m_img.width; }
     int height() const { return m_img.height; }
+    struct Fill;
     template <class Dist> void fillByDistance(float x0, float y0, float x1, float y1, const glm::vec4& c, Dist d);
+    template <class Dist> void fillByRowDistance(float x0, float y0, float x1, float y1, const glm::vec4& c, Dist d);
+    void cover(int x, int y, const Fill& f, float coverage);
     glm::vec4 pixel(int x, int y) const;
     void setPixel(int x, int y, const glm::vec4& c);
     void blendPixel(int x, int y, const glm::vec4& c, float coverage);
