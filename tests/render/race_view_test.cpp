@@ -8,6 +8,7 @@
 #include "content/models/Weather.h"
 #include "engine/render/Components.h"
 #include "engine/render/Mesh.h"
+#include "engine/render/Renderer.h"
 #include "engine/scene/Node.h"
 #include "game/world/GameScene.h"
 #include "game/world/Global.h"
@@ -192,6 +193,75 @@ TEST_F(RaceView, FacesTheRaceCameraNeverSeesAreLeftOutUnseen) {
             ASSERT_EQ(differ, 0u) << where;
         }
     eye->setPosition(home);
+}
+
+// Small solids' triangles turned from the camera are left out before the rasterizer gets them:
+// the frame is the same byte for byte as with every triangle sent. At night with the traffic,
+// the player's car and lit solids of every kind beside and over the road (boxes, one turned and
+// one mirrored by a negative scale, a wedge, cylinders, cones, a card seen from both sides, a
+// long wall beside the road seen nearly edge-on from far back, a box the camera stands in),
+// from places along and across the road, looking ahead and turned about.
+TEST_F(RaceView, TrianglesTurnedFromTheCameraLeftOutNeverShow) {
+    using content::models::Geo;
+    selectCar(0);
+    loadRace();
+    enableWeather(Weather::Night);
+    startRacing();
+    frames(60);
+    engine::Camera* cam = engine::Camera::main();
+    ASSERT_NE(cam, nullptr);
+    engine::Node* eye = cam->node();
+    const glm::vec3 home = eye->position();
+    const glm::quat look = eye->rotation();
+    std::vector<engine::Node*> solids;
+    auto add = [&](const char* name, const glm::vec3& at, const glm::vec3& scale, const glm::vec3& euler, auto&& shape) {
+        Geo g;
+        shape(g);
+        ASSERT_LT(g.vertexCount(), engine::gl::Renderer::STATIC_MESH_VERTICES) << name << " goes by the stream";
+        engine::Node* n = engine::Node::create(name, nullptr);
+        n->setPosition(home + at);
+        n->setLocalScale(scale);
+        n->setLocalEulerAngles(euler);
+        content::models::attachMesh(n, g, content::models::Group::Lit);
+        solids.push_back(n);
+    };
+    const glm::vec4 red(0.9f, 0.2f, 0.1f, 1), blue(0.2f, 0.3f, 0.9f, 1), green(0.2f, 0.8f, 0.3f, 1);
+    add("Box", glm::vec3(-4, 1, 30), glm::vec3(1), glm::vec3(0), [&](Geo& g) { g.box(glm::vec3(0), glm::vec3(2, 2, 3), red); });
+    add("Turned", glm::vec3(5, 2, 40), glm::vec3(1), glm::vec3(20, 35, -10), [&](Geo& g) { g.box(glm::vec3(0), glm::vec3(3, 2, 2), blue); });
+    add("Mirrored", glm::vec3(2, 1, 25), glm::vec3(-1, 1, 1), glm::vec3(0, 25, 0), [&](Geo& g) {
+        g.wedge(glm::vec3(0), glm::vec3(2, 2, 3), 0.5f, green);
+        g.cylinder(glm::vec3(1.5f, 0, 0), 0.6f, 1.0f, 0, 10, red);
+    });
+    add("Cone", glm::vec3(-6, 0, 50), glm::vec3(1), glm::vec3(0), [&](Geo& g) { g.cone(glm::vec3(0), 1.8f, 0.0f, 3.0f, 6, green); });
+    add("Card", glm::vec3(0, 3, 35), glm::vec3(1), glm::vec3(0, 70, 0), [&](Geo& g) {
+        g.quad(glm::vec3(-2, -1, 0), glm::vec3(-2, 1, 0), glm::vec3(2, 1, 0), glm::vec3(2, -1, 0), blue);
+    });
+    add("Wall", glm::vec3(9, 1.5f, 60), glm::vec3(1), glm::vec3(0), [&](Geo& g) { g.box(glm::vec3(0), glm::vec3(0.2f, 3, 80), red); });
+    add("AroundTheEye", glm::vec3(0, 0, -30), glm::vec3(1), glm::vec3(0), [&](Geo& g) { g.box(glm::vec3(0), glm::vec3(1.5f, 1.5f, 1.5f), green); });
+    struct View {
+        glm::vec3 offset;
+        float yaw;
+    };
+    const View views[] = {{{0, 0, 0}, 0}, {{-7, 0, -40}, 0}, {{7, 2, -120}, 0}, {{0, -1, 20}, 0}, {{3, 1, 10}, 35}, {{-2, 0, 30}, -60},
+                          {{0, 0, -30}, 0}};
+    for (const View& v : views) {
+        const std::string where = "at " + std::to_string(v.offset.x) + " " + std::to_string(v.offset.y) + " " +
+                                  std::to_string(v.offset.z) + " turned " + std::to_string(v.yaw);
+        eye->setPosition(home + v.offset);
+        eye->setRotation(glm::angleAxis(glm::radians(v.yaw), glm::vec3(0, 1, 0)) * look);
+        engine::RenderSettings::cullTurnedAway = true;
+        const rendertest::Image left = rendertest::draw();
+        engine::RenderSettings::cullTurnedAway = false;
+        const rendertest::Image all = rendertest::draw();
+        engine::RenderSettings::cullTurnedAway = true;
+        ASSERT_EQ(left.rgba.size(), all.rgba.size()) << where;
+        size_t differ = 0;
+        for (size_t i = 0; i < left.rgba.size(); ++i) differ += left.rgba[i] != all.rgba[i];
+        EXPECT_EQ(differ, 0u) << where;
+    }
+    for (engine::Node* n : solids) engine::Node::destroy(n);
+    eye->setPosition(home);
+    eye->setRotation(look);
 }
 
 }  // namespace

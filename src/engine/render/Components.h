@@ -77,7 +77,11 @@ struct RenderSettings {
     static inline glm::vec3 skyTop{0.35f, 0.6f, 0.95f};
     static inline glm::vec3 skyHorizon{0.75f, 0.85f, 0.95f};
     static inline bool sky = true;  // a gradient sky behind everything; else the camera's clearColor
+    // Small meshes' triangles turned from a perspective camera are left out before the
+    // rasterizer gets them (it would cull them; the same pixels, less work). Off: all are sent.
+    static inline bool cullTurnedAway = true;
     static void reset() {
+        cullTurnedAway = true;
         ambient = {0.45f, 0.45f, 0.5f};
         fog = true;
         fogColor = {0.7f, 0.8f, 0.9f};

@@ -455,7 +455,7 @@ void Renderer::collect(Node* n, const glm::mat4& parent, int root) {
 
 // ---- Geometry -------------------------------------------------------------------------------
 
-void Renderer::appendMesh(const Item& it, const glm::vec4& color, const glm::vec2& uvOffset) {
+void Renderer::appendMesh(const Item& it, const glm::vec4& color, const glm::vec2& uvOffset, const glm::vec3* eye) {
     const Mesh& mesh = *it.mesh;
     const size_t n = mesh.positions.size();
     const uint32_t base = static_cast<uint32_t>(m_vertices.size());
@@ -466,11 +466,48 @@ void Renderer::appendMesh(const Item& it, const glm::vec4& color, const glm::vec
     const bool hasC = mesh.colors.size() == n;
     const bool hasUv = mesh.uvs.size() == n;
     const uint32_t flat = packColor(color);
-    m_vertices.resize(base + n);
+    m_worldPositions.resize(n);
+    for (size_t i = 0; i < n; ++i) m_worldPositions[i] = rot * mesh.positions[i] + t;
+
+    // The triangles, turned from the eye ones left out (the rasterizer would cull them): a
+    // plane's side towards the eye is the same all over it, so the world-space test and the
+    // screen's winding agree; only triangles clearly turned away (by more than a hundredth of
+    // the angle's cosine) are left to this test, the edge-on ones to the rasterizer. Each
+    // vertex a kept triangle uses is written once, numbered in the order first used.
+    const bool mirrored = glm::determinant(rot) < 0;  // a mirrored model turns its faces inside out
+    const size_t ni = mesh.indices.size() - mesh.indices.size() % 3;
+    const size_t ib = m_indices.size();
+    m_indices.resize(ib + ni);
+    uint32_t* idx = m_indices.data() + ib;
+    m_vertexSlot.assign(n, UINT32_MAX);
+    uint32_t used = 0;
+    size_t kept = 0;
+    for (size_t i = 0; i < ni; i += 3) {
+        uint32_t a = mesh.indices[i], b = mesh.indices[i + 1], c = mesh.indices[i + 2];
+        if (a >= n || b >= n || c >= n) continue;  // a bad index draws nothing
+        if (mirrored) std::swap(b, c);
+        if (eye) {
+            const glm::vec3& pa = m_worldPositions[a];
+            const glm::vec3 normal = glm::cross(m_worldPositions[b] - pa, m_worldPositions[c] - pa), toEye = *eye - pa;
+            // The fronts (clockwise on screen) have their corners' normal towards the eye.
+            if (glm::dot(normal, toEye) < -0.01f * glm::length(normal) * glm::length(toEye)) continue;
+        }
+        for (uint32_t* v : {&a, &b, &c}) {
+            if (m_vertexSlot[*v] == UINT32_MAX) m_vertexSlot[*v] = used++;
+            *v = m_vertexSlot[*v];
+        }
+        idx[kept] = base + a;
+        idx[kept + 1] = base + b;
+        idx[kept + 2] = base + c;
+        kept += 3;
+    }
+    m_indices.resize(ib + kept);
+    m_vertices.resize(base + used);
     Vertex* out = m_vertices.data() + base;
     for (size_t i = 0; i < n; ++i) {
-        const glm::vec3 p = rot * mesh.positions[i] + t;
-        Vertex& v = out[i];
+        if (m_vertexSlot[i] == UINT32_MAX) continue;
+        const glm::vec3& p = m_worldPositions[i];
+        Vertex& v = out[m_vertexSlot[i]];
         v.px = p.x;
         v.py = p.y;
         v.pz = p.z;
@@ -491,19 +528,6 @@ void Renderer::appendMesh(const Item& it, const glm::vec4& color, const glm::vec
         } else {
             v.u = v.v = 0;
         }
-    }
-    const bool mirrored = glm::determinant(rot) < 0;  // a mirrored model turns its faces inside out
-    const size_t ni = mesh.indices.size() - mesh.indices.size() % 3;
-    const size_t ib = m_indices.size();
-    m_indices.resize(ib + ni);
-    uint32_t* idx = m_indices.data() + ib;
-    for (size_t i = 0; i < ni; i += 3) {
-        uint32_t a = mesh.indices[i], b = mesh.indices[i + 1], c = mesh.indices[i + 2];
-        if (a >= n || b >= n || c >= n) a = b = c = 0;  // a bad index draws nothing
-        if (mirrored) std::swap(b, c);
-        idx[i] = base + a;
-        idx[i + 1] = base + b;
-        idx[i + 2] = base + c;
     }
 }
 
@@ -861,7 +885,7 @@ void Renderer::buildCamera(const CameraItem& ci, int cameraIndex, bool first, in
             return;
         }
         c.first = static_cast<uint32_t>(m_indices.size());
-        appendMesh(it, color, uvOffset);
+        appendMesh(it, color, uvOffset, c.cull && !cam.orthographic && RenderSettings::cullTurnedAway ? &cd.position : nullptr);
         c.count = static_cast<uint32_t>(m_indices.size()) - c.first;
         pushStreamCommand(c);
     };

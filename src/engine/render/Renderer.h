@@ -86,7 +86,9 @@ private:
 
     void collect(Node* n, const glm::mat4& parent, int root);
     void buildCamera(const CameraItem& cam, int cameraIndex, bool first, int width, int height);
-    void appendMesh(const Item& it, const glm::vec4& color, const glm::vec2& uvOffset);
+    // Transforms a small mesh into the frame's stream. With an eye (a perspective camera, faces
+    // culled), the triangles turned from it are left out, and the vertices only they used.
+    void appendMesh(const Item& it, const glm::vec4& color, const glm::vec2& uvOffset, const glm::vec3* eye);
     void appendParticles(const ParticleItem& p, const CameraData& cam, const glm::vec3& right, const glm::vec3& up,
                          const glm::vec3& forward);
     void build2D(int width, int height);
@@ -145,6 +147,8 @@ private:
     std::vector<Command> m_commands;
     std::vector<CameraData> m_cameraData;
     std::vector<uint32_t> m_particleOrder;
+    std::vector<glm::vec3> m_worldPositions;  // of the mesh being appended
+    std::vector<uint32_t> m_vertexSlot;       // its vertices' places in the stream (UINT32_MAX: unused)
     glm::vec3 m_lightDir{0.0f, 1.0f, 0.0f};  // towards the light
     glm::vec3 m_lightColor{0.0f};
     uint32_t m_whiteTexture = 0;
