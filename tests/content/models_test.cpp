@@ -13,6 +13,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -318,6 +319,54 @@ TEST_F(Models, ItemsAreSingleMeshesOfTheirSize) {
             EXPECT_LE(s[k], c.maxSize[k]) << c.name << " axis " << k;
         }
     }
+}
+
+// Models built from the same geometry are one mesh (each renderer with its own material): the
+// item pool's coins, a car's four wheels and the wheels of cars of a kind. Different geometry
+// is not shared, nor the road's scenery, which is edited once built; a mesh no model holds any
+// more is not handed out again.
+TEST_F(Models, IdenticalModelsShareOneMeshWithMaterialsOfTheirOwn) {
+    auto meshOf = [](const Node* n) {
+        const auto* mr = n ? n->getComponent<MeshRenderer>() : nullptr;
+        return mr ? mr->mesh : nullptr;
+    };
+    auto materialOf = [](const Node* n) { return n->getComponent<MeshRenderer>()->materials.front(); };
+    Node* a = coin(Node::create("CoinA", nullptr));
+    Node* b = coin(Node::create("CoinB", nullptr));
+    Node* m = magnet(Node::create("Magnet", nullptr));
+    ASSERT_TRUE(a && b && m);
+    EXPECT_EQ(meshOf(a), meshOf(b));
+    EXPECT_NE(materialOf(a), materialOf(b));
+    EXPECT_NE(meshOf(a), meshOf(m));
+
+    Node* car1 = Node::create("Car1", nullptr);
+    Node* car2 = Node::create("Car2", nullptr);
+    Node* truck = Node::create("Truck", nullptr);
+    const CarParts p1 = trafficCar(car1, 0), p2 = trafficCar(car2, 0), pt = trafficCar(truck, 2);
+    for (size_t w = 0; w < 4; ++w) {
+        EXPECT_EQ(meshOf(p1.wheels[w]), meshOf(p1.wheels[0])) << "wheel " << w;
+        EXPECT_EQ(meshOf(p2.wheels[w]), meshOf(p1.wheels[0])) << "wheel " << w;
+        EXPECT_NE(materialOf(p1.wheels[w]), materialOf(p2.wheels[w])) << "wheel " << w;
+    }
+    EXPECT_NE(meshOf(pt.wheels[0]), meshOf(p1.wheels[0])) << "the truck's wheels are larger";
+    expectSoundMeshes(car2, "a car built after an identical one");
+
+    Node* road1 = Node::create("Road1", nullptr);
+    Node* road2 = Node::create("Road2", nullptr);
+    roadSegment(road1, 0, 120.0f);
+    roadSegment(road2, 0, 120.0f);
+    ASSERT_NE(meshOf(road1->findDeep("Scenery")), nullptr);
+    EXPECT_NE(meshOf(road1->findDeep("Scenery")), meshOf(road2->findDeep("Scenery")));
+    EXPECT_TRUE(meshOf(road2->findDeep("Scenery"))->gpuOnly);
+
+    std::weak_ptr<engine::Mesh> gone = meshOf(a);
+    Node::destroy(a->parent());
+    Node::destroy(b->parent());
+    frames(1);
+    EXPECT_TRUE(gone.expired());
+    Node* c = coin(Node::create("CoinC", nullptr));
+    ASSERT_NE(c, nullptr);
+    expectSoundMeshes(c->parent(), "a coin built after the others went");
 }
 
 TEST_F(Models, ObstacleStandsOnTheRoadBelowItsNode) {

@@ -6,6 +6,9 @@
 #include "engine/render/Canvas2D.h"
 #include "engine/render/Fonts.h"
 #include <SDL2/SDL_ttf.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 using namespace engine;
 
@@ -376,6 +379,54 @@ TEST_F(Canvas2DTest, AnOutlineImageCompositesTheGlyphsEightShiftedCopies) {
     }
     Fonts::OutlineShifts wide{-(Fonts::MAX_OUTLINE_SHIFT + 1), 1, -1, 1};
     EXPECT_EQ(Fonts::outlineGlyph('A', 32, false, wide, 255), nullptr) << "too wide for an image";
+}
+
+// Every size of a face is drawn from one open font, switched to the size asked for: a size
+// measures, kerns and draws as a font opened at that size alone, whatever size came before,
+// and a dozen sizes cost the heap no more than their glyphs.
+TEST_F(Canvas2DTest, EverySizeOfAFaceMeasuresAsItsOwnFontFromOneOpenFont) {
+    if (!Fonts::available()) GTEST_SKIP() << "DejaVu Sans is not installed (fonts-dejavu-core)";
+    struct Case {
+        int size;
+        bool bold;
+    };
+    // Back and forth between sizes and weights, so each is asked for after another.
+    const Case cases[] = {{17, true}, {59, true}, {23, false}, {143, true}, {17, true}, {40, false}, {59, true}, {23, false}};
+    const char* pairs[] = {"AV", "To", "Wa", "LT", "P."};
+    int kerned = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "size " << c.size << (c.bold ? " bold" : ""));
+        TTF_Font* own = TTF_OpenFont((c.bold ? Fonts::BOLD_PATH : Fonts::REGULAR_PATH).c_str(), c.size);
+        ASSERT_NE(own, nullptr);
+        EXPECT_EQ(Fonts::lineHeight(c.size, c.bold), TTF_FontHeight(own));
+        EXPECT_EQ(Fonts::ascent(c.size, c.bold), TTF_FontAscent(own));
+        for (const char* p : pairs) {
+            const int want = TTF_GetFontKerningSizeGlyphs32(own, static_cast<uint8_t>(p[0]), static_cast<uint8_t>(p[1]));
+            EXPECT_EQ(Fonts::kerning(static_cast<uint8_t>(p[0]), static_cast<uint8_t>(p[1]), c.size, c.bold), want) << p;
+            kerned += want != 0 ? 1 : 0;
+        }
+        // A glyph made now, after the other sizes, has this size's advance and bitmap size.
+        const uint32_t cp = static_cast<uint32_t>('a' + (&c - cases));
+        int minx = 0, maxx = 0, miny = 0, maxy = 0, adv = 0;
+        ASSERT_EQ(TTF_GlyphMetrics32(own, cp, &minx, &maxx, &miny, &maxy, &adv), 0);
+        const Fonts::Glyph* g = Fonts::glyph(cp, c.size, c.bold);
+        ASSERT_NE(g, nullptr);
+        EXPECT_EQ(g->advance, adv);
+        EXPECT_NEAR(g->width, maxx - minx, 2);
+        TTF_CloseFont(own);
+    }
+    EXPECT_GT(kerned, 10) << "pairs that DejaVu kerns";
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+    // Twenty-four more sizes: an open font per size held about 190 KB each with its caches.
+    auto heapInUse = [] {
+        const struct mallinfo2 mi = mallinfo2();
+        return static_cast<long>(mi.uordblks + mi.hblkhd);
+    };
+    const long before = heapInUse();
+    for (int size = 64; size < 88; ++size)
+        for (uint32_t cp : {'W', '8'}) ASSERT_NE(Fonts::glyph(cp, size, true), nullptr);
+    EXPECT_LT(heapInUse() - before, 700 * 1024) << "the sizes share one open font";
+#endif
 }
 
 TEST_F(Canvas2DTest, Utf8Decoding) {

@@ -9,7 +9,10 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace content::models {
@@ -251,10 +254,56 @@ const char* shaderName(Group g) {
     }
 }
 
-engine::MeshRenderer* attachMesh(engine::Node* node, Geo& geo, Group group) {
+namespace {
+
+template <class T>
+size_t bytesHash(const std::vector<T>& v) {
+    return std::hash<std::string_view>()(std::string_view(reinterpret_cast<const char*>(v.data()), v.size() * sizeof(T)));
+}
+
+template <class T>
+bool sameBytes(const std::vector<T>& a, const std::vector<T>& b) {
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
+}
+
+// The meshes built so far, by a hash of their arrays; a mesh no renderer holds any more drops out.
+struct BuiltMeshes {
+    std::unordered_multimap<size_t, std::weak_ptr<engine::Mesh>> byHash;
+    size_t sweepAt = 64;  // entries at which the ones of meshes gone are swept out
+};
+BuiltMeshes& builtMeshes() {
+    static BuiltMeshes b;
+    return b;
+}
+
+}  // namespace
+
+engine::MeshPtr sharedMesh(engine::MeshPtr mesh) {
+    if (!mesh || !mesh->parts.empty() || mesh->gpuOnly) return mesh;
+    size_t h = bytesHash(mesh->positions);
+    for (size_t part : {bytesHash(mesh->normals), bytesHash(mesh->colors), bytesHash(mesh->uvs), bytesHash(mesh->indices)})
+        h = h * 1000003u ^ part;
+    BuiltMeshes& b = builtMeshes();
+    const auto [first, last] = b.byHash.equal_range(h);
+    for (auto it = first; it != last; ++it) {
+        const engine::MeshPtr other = it->second.lock();
+        if (other && other->parts.empty() && !other->gpuOnly && sameBytes(other->positions, mesh->positions) &&
+            sameBytes(other->normals, mesh->normals) && sameBytes(other->colors, mesh->colors) &&
+            sameBytes(other->uvs, mesh->uvs) && sameBytes(other->indices, mesh->indices))
+            return other;
+    }
+    if (b.byHash.size() >= b.sweepAt) {
+        for (auto it = b.byHash.begin(); it != b.byHash.end();) it = it->second.expired() ? b.byHash.erase(it) : std::next(it);
+        b.sweepAt = std::max<size_t>(64, b.byHash.size() * 2);
+    }
+    b.byHash.emplace(h, mesh);
+    return mesh;
+}
+
+engine::MeshRenderer* attachMesh(engine::Node* node, Geo& geo, Group group, bool shareIdentical) {
     if (!node || geo.empty()) return nullptr;
     auto* mr = node->addComponent<engine::MeshRenderer>();
-    mr->mesh = geo.build();
+    mr->mesh = shareIdentical ? sharedMesh(geo.build()) : geo.build();
     auto mat = std::make_shared<engine::Material>(engine::Shader::find(shaderName(group)));
     mat->setColor(glm::vec4(1.0f));
     if (group == Group::Beam || group == Group::Light) mat->setColor("_TintColor", glm::vec4(1.0f));
@@ -263,10 +312,10 @@ engine::MeshRenderer* attachMesh(engine::Node* node, Geo& geo, Group group) {
     return mr;
 }
 
-engine::Node* meshChild(engine::Node* parent, const std::string& name, Geo& geo, Group group) {
+engine::Node* meshChild(engine::Node* parent, const std::string& name, Geo& geo, Group group, bool shareIdentical) {
     if (!parent || geo.empty()) return nullptr;
     engine::Node* n = engine::Node::create(name, parent);
-    attachMesh(n, geo, group);
+    attachMesh(n, geo, group, shareIdentical);
     return n;
 }
 

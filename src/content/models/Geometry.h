@@ -78,10 +78,17 @@ enum class Group : uint8_t {
 const char* shaderName(Group g);
 
 // Hangs a mesh on a new child node with a fresh white material of the group's shader.
-// Returns none (and adds nothing) for empty geometry.
-engine::Node* meshChild(engine::Node* parent, const std::string& name, Geo& geo, Group group);
+// Returns none (and adds nothing) for empty geometry. Geometry the same, byte for byte, as a
+// mesh still in use elsewhere gets that mesh (see sharedMesh), unless `shareIdentical` is false:
+// for a mesh that is edited after it is built.
+engine::Node* meshChild(engine::Node* parent, const std::string& name, Geo& geo, Group group, bool shareIdentical = true);
 // Puts a mesh renderer for the geometry on the node itself.
-engine::MeshRenderer* attachMesh(engine::Node* node, Geo& geo, Group group);
+engine::MeshRenderer* attachMesh(engine::Node* node, Geo& geo, Group group, bool shareIdentical = true);
+// The mesh in use elsewhere whose arrays are the same, byte for byte, as this one's; this one
+// when there is none. The thirty coins of the item pool, the road's pieces and a car's four
+// wheels are each one mesh then, not copies of it (every renderer keeps its own material).
+// Meshes are only read once built; one that is edited afterwards must not be shared.
+engine::MeshPtr sharedMesh(engine::MeshPtr mesh);
 
 // Deterministic pseudo-random numbers for scattering scenery, so models never draw from the
 // game's seeded random source (which would shift the race's sequence).

@@ -329,8 +329,9 @@ void roadScenery(Node* parent, int kind, float length, int variant) {
     // renderer leaves out those behind the camera or beyond its reach.
     lit.dropTriangles(unseenFromTheRoad);
     glow.dropTriangles(unseenFromTheRoad);
-    Node* scenery = meshChild(parent, "Scenery", lit, Group::Lit);
-    Node* sceneryGlow = meshChild(parent, "SceneryGlow", glow, Group::Glow);
+    // Edited below (split into stretches, the arrays left to the GPU): never shared.
+    Node* scenery = meshChild(parent, "Scenery", lit, Group::Lit, false);
+    Node* sceneryGlow = meshChild(parent, "SceneryGlow", glow, Group::Glow, false);
     for (Node* n : {scenery, sceneryGlow})
         if (n) splitAlongZ(*n->getComponent<engine::MeshRenderer>()->mesh, kSceneryStretch);
     // The merged scenery is the largest geometry of a race and nothing reads it once drawn: its

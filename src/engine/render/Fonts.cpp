@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
-#include <tuple>
 #include <unordered_map>
 
 namespace engine {
@@ -33,10 +32,20 @@ uint32_t decodeUtf8(const std::string& s, size_t& i) {
 
 namespace {
 
+// One open font per face (0 DejaVu, 1.. the fallbacks) and weight, set to the size last asked
+// for: every size of a face shares its tables (an open font per size holds about 190 KB with its
+// caches, and a race shows a dozen sizes). What text asks for every frame (kerning, line height,
+// ascent) is kept per size, so drawing does not switch sizes; only making a new glyph may.
+struct OpenFont {
+    TTF_Font* font = nullptr;
+    int size = 0;
+};
 struct State {
     bool tried = false, ok = false;
-    std::map<std::tuple<int, int, bool>, TTF_Font*> fonts;  // (face: 0 DejaVu, 1.. fallbacks; size; bold)
-    std::vector<bool> fallbackMissing;                       // a fallback file that could not be read
+    std::map<std::pair<int, bool>, OpenFont> fonts;                 // by face and bold
+    std::unordered_map<uint64_t, int> kerning;                       // by the pair, size and bold (DejaVu)
+    std::unordered_map<uint32_t, std::pair<int, int>> lineMetrics;  // by size and bold: height, ascent
+    std::vector<bool> fallbackMissing;                               // a fallback file that could not be read
     std::unordered_map<uint64_t, Fonts::Glyph> glyphs;
     std::map<std::pair<uint64_t, uint32_t>, Fonts::Glyph> outlines;  // by the glyph's key, and the shifts and alpha
     std::unordered_map<uint64_t, bool> missing;
@@ -50,6 +59,7 @@ State& st() {
     return s;
 }
 
+constexpr size_t kKerningPairsKept = 1 << 16;  // pairs remembered before starting over
 constexpr int kPad = 1;         // empty texels around each glyph, against bleeding
 constexpr int kWhiteSize = 4;   // white square at the atlas's top-left
 
@@ -117,9 +127,19 @@ TTF_Font* font(int face, int size, bool bold) {
     State& s = st();
     if (!Fonts::available()) return nullptr;
     size = std::clamp(size, 4, 256);
-    auto key = std::make_tuple(face, size, bold);
+    const auto key = std::make_pair(face, bold);
     auto it = s.fonts.find(key);
-    if (it != s.fonts.end()) return it->second;
+    if (it != s.fonts.end()) {
+        OpenFont& open = it->second;
+        if (open.font && open.size != size) {
+            if (TTF_SetFontSize(open.font, size) != 0) {
+                Log::error(std::string("cannot set the font to size ") + std::to_string(size) + ": " + TTF_GetError());
+                return nullptr;
+            }
+            open.size = size;
+        }
+        return open.font;
+    }
     TTF_Font* f = nullptr;
     if (face == 0) {
         f = TTF_OpenFont((bold ? Fonts::BOLD_PATH : Fonts::REGULAR_PATH).c_str(), size);
@@ -139,7 +159,7 @@ TTF_Font* font(int face, int size, bool bold) {
             return nullptr;
         }
     }
-    s.fonts[key] = f;
+    s.fonts[key] = OpenFont{f, size};
     return f;
 }
 
@@ -319,19 +339,35 @@ bool Fonts::covers(uint32_t cp) {
 }
 
 int Fonts::kerning(uint32_t a, uint32_t b, int size, bool bold) {
+    State& s = st();
+    size = std::clamp(size, 4, 256);
+    const uint64_t key = (static_cast<uint64_t>(a & 0x1FFFFF) << 31) | (static_cast<uint64_t>(b & 0x1FFFFF) << 10) |
+                         (static_cast<uint64_t>(size) << 1) | (bold ? 1u : 0u);
+    if (auto it = s.kerning.find(key); it != s.kerning.end()) return it->second;
     TTF_Font* f = font(size, bold);
-    return f ? TTF_GetFontKerningSizeGlyphs32(f, a, b) : 0;
+    if (!f) return 0;
+    const int k = TTF_GetFontKerningSizeGlyphs32(f, a, b);
+    if (s.kerning.size() >= kKerningPairsKept) s.kerning.clear();
+    s.kerning.emplace(key, k);
+    return k;
 }
 
-int Fonts::lineHeight(int size, bool bold) {
+namespace {
+// Line height and ascent of DejaVu at a size; zeros when the font is missing.
+std::pair<int, int> lineMetrics(int size, bool bold) {
+    State& s = st();
+    size = std::clamp(size, 4, 256);
+    const uint32_t key = (static_cast<uint32_t>(size) << 1) | (bold ? 1u : 0u);
+    if (auto it = s.lineMetrics.find(key); it != s.lineMetrics.end()) return it->second;
     TTF_Font* f = font(size, bold);
-    return f ? TTF_FontHeight(f) : 0;
+    if (!f) return {0, 0};
+    return s.lineMetrics[key] = {TTF_FontHeight(f), TTF_FontAscent(f)};
 }
+}  // namespace
 
-int Fonts::ascent(int size, bool bold) {
-    TTF_Font* f = font(size, bold);
-    return f ? TTF_FontAscent(f) : 0;
-}
+int Fonts::lineHeight(int size, bool bold) { return lineMetrics(size, bold).first; }
+
+int Fonts::ascent(int size, bool bold) { return lineMetrics(size, bold).second; }
 
 const TexturePtr& Fonts::atlas() {
     available();
@@ -358,9 +394,11 @@ void Fonts::clearDirty() { st().dirtyFirst = st().dirtyLast = 0; }
 
 void Fonts::shutdown() {
     State& s = st();
-    for (auto& [k, f] : s.fonts)
-        if (f) TTF_CloseFont(f);
+    for (auto& [k, open] : s.fonts)
+        if (open.font) TTF_CloseFont(open.font);
     s.fonts.clear();
+    s.kerning.clear();
+    s.lineMetrics.clear();
     s.glyphs.clear();
     s.outlines.clear();
     s.missing.clear();

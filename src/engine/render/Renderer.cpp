@@ -1048,6 +1048,7 @@ void Renderer::execute(int width, int height) {
     const glm::mat4 identity(1.0f);
     const glm::mat3 identity3(1.0f);
 
+    bool flushed3d = false;
     for (const Command& c : m_commands) {
         const CameraData* cd = c.camera >= 0 ? &m_cameraData[static_cast<size_t>(c.camera)] : nullptr;
         if (!colorOn && (c.kind == Command::Kind::Clear || c.kind == Command::Kind::Sky)) {
@@ -1086,6 +1087,12 @@ void Renderer::execute(int width, int height) {
             continue;
         }
         if (c.kind == Command::Kind::StreamArrays) {  // the 2-D pass: no depth, no culling
+            if (!flushed3d) {
+                // The 3-D scene is drawn now: a software rasterizer frees the memory it binned
+                // the scene into before binning the 2-D pass, instead of holding both at once.
+                glFlush();
+                flushed3d = true;
+            }
             const int k = c.texture ? 0 : 1;  // a run of solid shapes samples no texture
             if (currentProgram != 3 + k) {
                 glUseProgram(m_2d[k].id);
