@@ -6,8 +6,14 @@
 #include "engine/render/Canvas2D.h"
 #include "engine/render/Fonts.h"
 #include <SDL2/SDL_ttf.h>
+#include <cstdlib>
+#include <cstring>
 #if defined(__GLIBC__)
 #include <malloc.h>
+#endif
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 using namespace engine;
@@ -427,6 +433,68 @@ TEST_F(Canvas2DTest, EverySizeOfAFaceMeasuresAsItsOwnFontFromOneOpenFont) {
         for (uint32_t cp : {'W', '8'}) ASSERT_NE(Fonts::glyph(cp, size, true), nullptr);
     EXPECT_LT(heapInUse() - before, 700 * 1024) << "the sizes share one open font";
 #endif
+}
+
+// The glyph atlas holds only the rows down to its lowest glyph; the room past them is not
+// resident until glyphs reach it, and the rows past the pixels are clear. Only such an alpha
+// texture may hold fewer rows than it is high.
+TEST_F(Canvas2DTest, TheGlyphAtlasHoldsOnlyTheRowsItsGlyphsReach) {
+    if (!Fonts::available()) GTEST_SKIP() << "DejaVu Sans is not installed (fonts-dejavu-core)";
+    std::vector<uint8_t>().swap(Fonts::atlas()->pixels);  // its room made again below
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+    // Written memory freed inside the heap, where the atlas's room then comes from: resident
+    // unless given back.
+    mallopt(M_MMAP_THRESHOLD, 8 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+    char* used = static_cast<char*>(std::malloc(3 * 1024 * 1024));
+    char* after = static_cast<char*>(std::malloc(256 * 1024));  // so the freed block is not the heap's top
+    std::memset(used, 1, 3 * 1024 * 1024);
+    volatile int written = 0;  // read back, so the writes are not left out
+    for (size_t i = 0; i < 3u * 1024 * 1024; i += 4096) written = written + used[i];
+    std::free(used);
+#endif
+    Fonts::shutdown();  // a fresh atlas, its room reserved again
+    const TexturePtr& atlas = Fonts::atlas();
+    const size_t n = Fonts::ATLAS_SIZE;
+    ASSERT_TRUE(atlas->complete());
+    EXPECT_EQ(atlas->rowsHeld(), 4) << "the white square alone";
+    EXPECT_GE(atlas->pixels.capacity(), n * n);
+    const Fonts::Glyph* g = Fonts::glyph('W', 48, true);
+    ASSERT_NE(g, nullptr);
+    const int bottom = static_cast<int>(std::lround(g->uv1.y * static_cast<float>(n)));
+    EXPECT_EQ(atlas->rowsHeld(), bottom) << "down to the glyph's last row";
+    EXPECT_LT(atlas->rowsHeld(), 100);
+#if defined(__linux__)
+    // Resident pages of the room past the rows held: none, or a page the last row shares.
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    const uintptr_t from = (reinterpret_cast<uintptr_t>(atlas->pixels.data() + atlas->pixels.size()) + page - 1) / page * page;
+    const uintptr_t to = reinterpret_cast<uintptr_t>(atlas->pixels.data() + n * n) / page * page;
+    std::vector<unsigned char> resident((to - from) / page);
+    ASSERT_EQ(mincore(reinterpret_cast<void*>(from), to - from, resident.data()), 0);
+    size_t count = 0;
+    for (unsigned char r : resident) count += r & 1;
+    EXPECT_LE(count * page, 16 * 1024u) << "of " << (to - from) / 1024 << " KB of room";
+#endif
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+    std::free(after);
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+#endif
+    // What may hold fewer rows: an alpha texture marked so, a whole number of rows.
+    Texture t;
+    t.width = 8;
+    t.height = 8;
+    t.format = Texture::Format::Alpha8;
+    t.pixels.assign(8 * 3, 255);
+    EXPECT_FALSE(t.complete()) << "not marked";
+    t.rowsPastPixelsClear = true;
+    EXPECT_TRUE(t.complete());
+    EXPECT_EQ(t.rowsHeld(), 3);
+    t.pixels.push_back(0);
+    EXPECT_FALSE(t.complete()) << "a row in part";
+    t.format = Texture::Format::RGBA8;
+    t.pixels.assign(8 * 4 * 3, 255);
+    EXPECT_FALSE(t.complete()) << "colour textures hold every row";
 }
 
 TEST_F(Canvas2DTest, Utf8Decoding) {

@@ -6,6 +6,10 @@
 #include <cmath>
 #include <map>
 #include <unordered_map>
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 namespace engine {
 
@@ -74,6 +78,19 @@ void markDirty(int y0, int y1) {
     }
 }
 
+// The pages of a vector's room past its elements go back to the system until they are written:
+// the room may come from memory the heap had in use before, and stay resident for nothing.
+void giveBackRoomPastRows(std::vector<uint8_t>& v) {
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+    const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const uintptr_t from = (reinterpret_cast<uintptr_t>(v.data() + v.size()) + page - 1) / page * page;
+    const uintptr_t to = reinterpret_cast<uintptr_t>(v.data() + v.capacity()) / page * page;
+    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+#else
+    (void)v;
+#endif
+}
+
 void resetAtlas() {
     State& s = st();
     const int n = Fonts::ATLAS_SIZE;
@@ -83,7 +100,17 @@ void resetAtlas() {
         s.atlas->format = Texture::Format::Alpha8;
         s.atlas->smooth = true;
     }
-    s.atlas->pixels.assign(static_cast<size_t>(n) * n, 0);
+    // Room for every row, written (and so resident) only as far down as glyphs are placed: a
+    // race fills about half of the atlas.
+    const size_t full = static_cast<size_t>(n) * n;
+    if (s.atlas->pixels.capacity() < full) {
+        std::vector<uint8_t> room;
+        room.reserve(full);
+        s.atlas->pixels.swap(room);
+    }
+    s.atlas->rowsPastPixelsClear = true;
+    s.atlas->pixels.assign(static_cast<size_t>(n) * kWhiteSize, 0);
+    giveBackRoomPastRows(s.atlas->pixels);
     for (int y = 0; y < kWhiteSize; ++y) std::fill_n(&s.atlas->pixels[static_cast<size_t>(y) * n], kWhiteSize, 255);
     s.atlas->gpuDirty = true;
     s.glyphs.clear();
@@ -117,6 +144,8 @@ bool allocate(int w, int h, int& x0, int& y0) {
     y0 = s.shelfY;
     s.shelfX += w + kPad;
     s.shelfH = std::max(s.shelfH, h);
+    const size_t rows = static_cast<size_t>(y0 + h) * static_cast<size_t>(n);
+    if (s.atlas->pixels.size() < rows) s.atlas->pixels.resize(rows, 0);  // within the room reserved
     markDirty(y0, y0 + h);
     s.atlas->gpuDirty = true;
     return true;

@@ -726,11 +726,11 @@ uint32_t Renderer::textureId(Texture* t) {
         const uint8_t* data = t->pixels.data();
         if (alpha) {
             const size_t n = static_cast<size_t>(t->width) * static_cast<size_t>(last - first);
+            const size_t begin = static_cast<size_t>(t->width) * static_cast<size_t>(first);
             m_expanded.resize(n * 4);
-            const uint8_t* src = t->pixels.data() + static_cast<size_t>(t->width) * static_cast<size_t>(first);
             for (size_t i = 0; i < n; ++i) {
                 m_expanded[i * 4] = m_expanded[i * 4 + 1] = m_expanded[i * 4 + 2] = 255;
-                m_expanded[i * 4 + 3] = src[i];
+                m_expanded[i * 4 + 3] = begin + i < t->pixels.size() ? t->pixels[begin + i] : 0;  // past them: clear
             }
             data = m_expanded.data();
         } else {
@@ -740,11 +740,25 @@ uint32_t Renderer::textureId(Texture* t) {
         else glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->width, t->height, 0, format, GL_UNSIGNED_BYTE, data);
 #else
         const GLenum format = alpha ? GL_RED : GL_RGBA;
+        // Rows [from, to): those the pixels hold from them, the clear ones past them from zeros.
+        const auto sendRows = [&](int from, int to) {
+            const size_t row = t->rowBytes();
+            const int held = std::clamp(t->rowsHeld(), from, to);
+            if (held > from)
+                glTexSubImage2D(GL_TEXTURE_2D, 0, 0, from, t->width, held - from, format, GL_UNSIGNED_BYTE,
+                                t->pixels.data() + row * static_cast<size_t>(from));
+            constexpr int kClearRows = 16;
+            const std::vector<uint8_t> clear(held < to ? row * kClearRows : 0, 0);
+            for (int y = held; y < to; y += kClearRows)
+                glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y, t->width, std::min(kClearRows, to - y), format, GL_UNSIGNED_BYTE,
+                                clear.data());
+        };
         if (rows) {
-            // New glyphs: only the rows they changed.
-            const size_t row = static_cast<size_t>(t->width) * static_cast<size_t>(t->bytesPerTexel());
-            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, first, t->width, last - first, format, GL_UNSIGNED_BYTE,
-                            t->pixels.data() + row * static_cast<size_t>(first));
+            sendRows(first, last);  // new glyphs: only the rows they changed
+        } else if (t->rowsHeld() < t->height) {
+            glTexImage2D(GL_TEXTURE_2D, 0, alpha ? GL_R8 : GL_RGBA8, t->width, t->height, 0, format, GL_UNSIGNED_BYTE, nullptr);
+            sendRows(0, t->height);
+            t->opaque = false;
         } else {
             glTexImage2D(GL_TEXTURE_2D, 0, alpha ? GL_R8 : GL_RGBA8, t->width, t->height, 0, format, GL_UNSIGNED_BYTE,
                          t->pixels.data());

@@ -2,6 +2,7 @@
 // An image for materials and 2-D sprites: RGBA8, or one alpha byte a texel that draws as white
 // with that alpha (the glyph atlas: a quarter of the memory). Pixels stay on the CPU side so the
 // renderer can (re)upload them to a new GL context; rows run from the top of the image down.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -16,6 +17,9 @@ struct Texture {
     std::vector<uint8_t> pixels;  // width * height * bytesPerTexel()
     bool smooth = true;           // linear filtering
     bool repeat = false;          // wrap instead of clamping
+    // An alpha texture filled from the top down (the glyph atlas) may hold only its first rows
+    // in `pixels` (a whole number of them): the rows past those are clear, all zero.
+    bool rowsPastPixelsClear = false;
 
     // GPU-side data, owned by the renderer.
     uint32_t gpuId = 0;
@@ -27,8 +31,15 @@ struct Texture {
     ~Texture();
 
     int bytesPerTexel() const { return format == Format::Alpha8 ? 1 : 4; }
+    size_t rowBytes() const { return static_cast<size_t>(width) * static_cast<size_t>(bytesPerTexel()); }
     bool complete() const {
-        return width > 0 && height > 0 && pixels.size() >= static_cast<size_t>(width) * height * bytesPerTexel();
+        if (width <= 0 || height <= 0) return false;
+        if (pixels.size() >= rowBytes() * static_cast<size_t>(height)) return true;
+        return rowsPastPixelsClear && format == Format::Alpha8 && !pixels.empty() && pixels.size() % rowBytes() == 0;
+    }
+    // The rows `pixels` holds (all of them unless rowsPastPixelsClear).
+    int rowsHeld() const {
+        return width > 0 ? static_cast<int>(std::min<size_t>(static_cast<size_t>(height), pixels.size() / rowBytes())) : 0;
     }
 
     // A texture from a PNG (or JPEG) file; none with a log line when it cannot be read.
