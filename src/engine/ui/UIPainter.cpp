@@ -84,12 +84,16 @@ inline void UIPainter::cover(int x, int y, const Fill& f, float coverage) {
     blendPixel(x, y, f.colour, coverage);
 }
 
+// The image's pixels a shape within these bounds can touch, with a pixel's margin for its soft rim.
+UIPainter::PixelBox UIPainter::pixelsAround(float x0, float y0, float x1, float y1) const {
+    return {std::max(0, static_cast<int>(std::floor(x0)) - 1), std::max(0, static_cast<int>(std::floor(y0)) - 1),
+            std::min(width() - 1, static_cast<int>(std::ceil(x1)) + 1), std::min(height() - 1, static_cast<int>(std::ceil(y1)) + 1)};
+}
+
 template <class Dist>
 void UIPainter::fillByDistance(float x0, float y0, float x1, float y1, const glm::vec4& c, Dist d) {
-    const int ix0 = std::max(0, static_cast<int>(std::floor(x0)) - 1);
-    const int iy0 = std::max(0, static_cast<int>(std::floor(y0)) - 1);
-    const int ix1 = std::min(width() - 1, static_cast<int>(std::ceil(x1)) + 1);
-    const int iy1 = std::min(height() - 1, static_cast<int>(std::ceil(y1)) + 1);
+    const PixelBox b = pixelsAround(x0, y0, x1, y1);
+    const int ix0 = b.x0, iy0 = b.y0, ix1 = b.x1, iy1 = b.y1;
     const Fill f(c, m_img);
     for (int y = iy0; y <= iy1; ++y)
         for (int x = ix0; x <= ix1; ++x)
@@ -101,10 +105,8 @@ void UIPainter::fillByDistance(float x0, float y0, float x1, float y1, const glm
 // wholly covered, and every pixel between the two found is then wholly covered too.
 template <class Dist>
 void UIPainter::fillByRowDistance(float x0, float y0, float x1, float y1, const glm::vec4& c, Dist d) {
-    const int ix0 = std::max(0, static_cast<int>(std::floor(x0)) - 1);
-    const int iy0 = std::max(0, static_cast<int>(std::floor(y0)) - 1);
-    const int ix1 = std::min(width() - 1, static_cast<int>(std::ceil(x1)) + 1);
-    const int iy1 = std::min(height() - 1, static_cast<int>(std::ceil(y1)) + 1);
+    const PixelBox b = pixelsAround(x0, y0, x1, y1);
+    const int ix0 = b.x0, iy0 = b.y0, ix1 = b.x1, iy1 = b.y1;
     const Fill f(c, m_img);
     for (int y = iy0; y <= iy1; ++y) {
         const float py = static_cast<float>(y) + 0.5f;

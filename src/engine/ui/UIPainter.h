@@ -37,6 +37,10 @@ private:
     int width() const { return m_img.width; }
     int height() const { return m_img.height; }
     struct Fill;
+    struct PixelBox {
+        int x0, y0, x1, y1;  // inclusive
+    };
+    PixelBox pixelsAround(float x0, float y0, float x1, float y1) const;
     template <class Dist> void fillByDistance(float x0, float y0, float x1, float y1, const glm::vec4& c, Dist d);
     template <class Dist> void fillByRowDistance(float x0, float y0, float x1, float y1, const glm::vec4& c, Dist d);
     void cover(int x, int y, const Fill& f, float coverage);
