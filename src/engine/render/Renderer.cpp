@@ -1045,7 +1045,7 @@ void Renderer::execute(int width, int height) {
     }
     const glm::vec3 fogColor = RenderSettings::fogColor;
     int cameraOf[3] = {-2, -2, -2};  // the camera each mesh program was last set up for
-    int currentProgram = -1;  // 0, 1 the mesh programs, 2 the sky, 3, 4 the 2-D programs, 5 the third mesh program
+    int currentProgram = -1;  // 0, 1, 2 the mesh programs, 3 the sky, 4, 5 the 2-D programs
     int camera2d[2] = {-2, -2};  // the camera each 2-D program was last set up for
     Blend currentBlend = Blend::Opaque;
     bool blendOn = false;
@@ -1083,7 +1083,7 @@ void Renderer::execute(int width, int height) {
         }
         if (c.kind == Command::Kind::Sky) {
             glUseProgram(m_skyProgram);
-            currentProgram = 2;
+            currentProgram = 3;
             glUniformMatrix4fv(s_invViewProj, 1, GL_FALSE, glm::value_ptr(cd->invViewProj));
             glUniform3fv(s_camPos, 1, glm::value_ptr(cd->position));
             glUniform3fv(s_top, 1, glm::value_ptr(RenderSettings::skyTop));
@@ -1108,9 +1108,9 @@ void Renderer::execute(int width, int height) {
                 flushed3d = true;
             }
             const int k = c.texture ? 0 : 1;  // a run of solid shapes samples no texture
-            if (currentProgram != 3 + k) {
+            if (currentProgram != 4 + k) {
                 glUseProgram(m_2d[k].id);
-                currentProgram = 3 + k;
+                currentProgram = 4 + k;
             }
             if (c.camera != camera2d[k]) {
                 camera2d[k] = c.camera;
@@ -1148,9 +1148,9 @@ void Renderer::execute(int width, int height) {
         const bool textured = c.texture && c.texture != m_whiteTexture;
         const int progIndex = !textured ? 1 : c.blend == Blend::Additive ? 2 : 0;
         const MeshProgram& P = m_mesh[progIndex];
-        if (currentProgram != (progIndex == 2 ? 5 : progIndex)) {
+        if (currentProgram != progIndex) {
             glUseProgram(P.id);
-            currentProgram = progIndex == 2 ? 5 : progIndex;
+            currentProgram = progIndex;
         }
         if (c.camera != cameraOf[progIndex]) {
             cameraOf[progIndex] = c.camera;
