@@ -69,6 +69,21 @@ def storage_notices(b, words):
     return [n for n in b.js("Module.notices.slice()") if words in n]
 
 
+def held_until(b, press, release, at_least, moved):
+    """Holds a control for at_least seconds, and on while the screenshot does not show the road
+    moved that way yet, up to 8 s: a loaded machine draws the page's frames late. The last
+    screenshot, taken while still held."""
+    press()
+    start = time.time()
+    time.sleep(at_least)
+    shot = b.screenshot()
+    while not moved(shot) and time.time() - start < 8.0:
+        time.sleep(0.5)
+        shot = b.screenshot()
+    release()
+    return shot
+
+
 def phone_checks(check, b, base, work):
     g = bt.Game(b)
     g.load(base + "?trace&seed=5")
@@ -107,14 +122,10 @@ def phone_checks(check, b, base, work):
     said = storage_notices(b, "hold the left or right edge")
     check(len(said) == 1, "and says so once (%s)" % said)
 
-    b.touch_down(W * 0.08, H * 0.5)
-    time.sleep(2.0)
-    left = b.screenshot()
-    b.touch_up()
-    b.touch_down(W * 0.92, H * 0.5)
-    time.sleep(2.5)
-    right = b.screenshot()
-    b.touch_up()
+    left = held_until(b, lambda: b.touch_down(W * 0.08, H * 0.5), b.touch_up, 2.0,
+                      lambda shot: road_centre(shot, 0, W, H) > W / 2 + 20)
+    right = held_until(b, lambda: b.touch_down(W * 0.92, H * 0.5), b.touch_up, 2.5,
+                       lambda shot: road_centre(shot, 0, W, H) < W / 2 - 20)
     cl, cr = road_centre(left, 0, W, H), road_centre(right, 0, W, H)
     check(cl > W / 2 + 20, "holding the left zone steers left (the road's centre at x=%.0f)" % cl)
     check(cr < W / 2 - 20, "holding the right zone steers right (the road's centre at x=%.0f)" % cr)
@@ -133,9 +144,13 @@ def phone_checks(check, b, base, work):
     check(b.js(STORED_AS_IN_MEMORY) == "same", "after hiding, the browser's storage holds what the game saved")
     other.close()
     time.sleep(1.0)
-    f2 = g.frame()
+    # 15 frames, in 1 s on an idle machine; a loaded one is given up to 5 s.
+    f2, start = g.frame(), time.time()
     time.sleep(1.0)
-    check(g.frame() - f2 >= 15, "shown again, the game runs on (%d frames in 1 s)" % (g.frame() - f2))
+    while g.frame() - f2 < 15 and time.time() - start < 5.0:
+        time.sleep(0.25)
+    check(g.frame() - f2 >= 15, "shown again, the game runs on (%d frames in %.1f s)"
+          % (g.frame() - f2, time.time() - start))
 
     # A second tab of the game while this one holds the saved data. The sound is off here, and
     # saved so: the second tab turns it on, which must not reach the saved data.
@@ -179,17 +194,8 @@ def desktop_checks(check, b, base):
     mid = (x0 + x1) / 2
 
     def held(key, at_least, moved):
-        # Held for at_least seconds, and on while the road has not moved that way yet, up to
-        # 8 s: a loaded machine draws the page's frames late.
-        b.key(key, True)
-        start = time.time()
-        time.sleep(at_least)
-        shot = b.screenshot()
-        while not moved(road_centre(shot, x0, x1, h)) and time.time() - start < 8.0:
-            time.sleep(0.5)
-            shot = b.screenshot()
-        b.key(key, False)
-        return shot
+        return held_until(b, lambda: b.key(key, True), lambda: b.key(key, False), at_least,
+                          lambda shot: moved(road_centre(shot, x0, x1, h)))
 
     left = held("ArrowLeft", 2.0, lambda c: c > mid + 20)
     right = held("ArrowRight", 2.5, lambda c: c < mid - 20)
