@@ -11,6 +11,8 @@
 // "main_thread_allocs" (the part of them the game's thread made) and "frames_allocating" (frames
 // with at least one allocation), the number of cars on the road
 // (mean and max), the share of frames with the police car on it, and the live components.
+// BM_RaceFramePaced: the same logic with a pause before each frame (0.5 ms, 8 ms), as a drawn
+// run has its drawing between frames; "us_median" and "us_p99" of the logic alone.
 #include <benchmark/benchmark.h>
 #include "app/Replay.h"
 #include "common/alloc_counter.h"
@@ -38,6 +40,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 #if __has_include(<valgrind/callgrind.h>)
 #include <valgrind/callgrind.h>
@@ -186,6 +189,37 @@ void BM_RaceFrame(benchmark::State& state) {
     endRace(run);
 }
 BENCHMARK(BM_RaceFrame)->Arg(0)->Arg(1)->Iterations(kMeasuredFrames)->Unit(benchmark::kMicrosecond);
+
+// The same frames at a display's pace: the thread sleeps the argument's microseconds before each
+// frame, as a drawn run's game thread waits between its frames, and only the logic is timed. On a
+// machine whose idle cores lose their caches this is the headless figure to hold a drawn run's
+// logic against.
+void BM_RaceFramePaced(benchmark::State& state) {
+    RaceRun run;
+    if (!startRace(run, "Weather_Night") || warmUp() < 0) {
+        state.SkipWithError("the race scene did not reach steady running at the traffic limit");
+        endRace(run);
+        return;
+    }
+    const auto pause = std::chrono::microseconds(state.range(0));
+    std::vector<double> us;
+    us.reserve(static_cast<size_t>(state.max_iterations));
+    for (auto _ : state) {
+        std::this_thread::sleep_for(pause);
+        const auto t0 = std::chrono::steady_clock::now();
+        engine::Engine::runFrame(kFrame);
+        const auto t1 = std::chrono::steady_clock::now();
+        us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+    }
+    std::sort(us.begin(), us.end());
+    state.counters["us_median"] = us.empty() ? 0.0 : us[us.size() / 2];
+    state.counters["us_p99"] = us.empty() ? 0.0 : us[std::min(us.size() - 1, us.size() * 99 / 100)];
+    std::printf("race frame after a %.1f ms pause: median %.2f us, p99 %.2f us\n", state.range(0) / 1000.0,
+                state.counters["us_median"].value, state.counters["us_p99"].value);
+    if (!raceRunning()) state.SkipWithError("the race left the running state while measured");
+    endRace(run);
+}
+BENCHMARK(BM_RaceFramePaced)->Arg(500)->Arg(8000)->Iterations(1200)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
