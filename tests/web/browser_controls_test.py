@@ -69,6 +69,18 @@ def storage_notices(b, words):
     return [n for n in b.js("Module.notices.slice()") if words in n]
 
 
+def settled(read, ok, at_least, patience=5.0):
+    """What read() gives after at_least seconds, or later while ok() does not hold yet, up to
+    patience seconds in all: a loaded machine runs the page's sound and frames late."""
+    start = time.time()
+    time.sleep(at_least)
+    value = read()
+    while not ok(value) and time.time() - start < patience:
+        time.sleep(0.25)
+        value = read()
+    return value
+
+
 def held_until(b, press, release, at_least, moved):
     """Holds a control for at_least seconds, and on while the screenshot does not show the road
     moved that way yet, up to 8 s: a loaded machine draws the page's frames late. The last
@@ -94,16 +106,14 @@ def phone_checks(check, b, base, work):
     switch = (W - 41, 41)
     b.touch(*switch)  # the first tap: the sound goes off, and the browser lets sound start
     g.wait(bt.notify("SOUND_OFF", True), "the sound switched off")
-    time.sleep(0.5)
-    check(b.js(SOUND)["states"] == ["running"], "after the first tap the sound runs (%s)" % b.js(SOUND)["states"])
+    states = settled(lambda: b.js(SOUND)["states"], lambda v: v == ["running"], 0.5)
+    check(states == ["running"], "after the first tap the sound runs (%s)" % states)
     since = g.frame()
     b.touch(*switch)
     g.wait(lambda e: bt.notify("SOUND_OFF", False)(e) and e["f"] > since, "the sound switched on")
-    time.sleep(0.5)
-    on = b.js(SOUND)["playing"]
+    on = settled(lambda: b.js(SOUND)["playing"], lambda v: v > 0, 0.5)
     b.touch(*switch)
-    time.sleep(1.0)
-    off = b.js(SOUND)["playing"]
+    off = settled(lambda: b.js(SOUND)["playing"], lambda v: v == 0, 1.0)
     check(on > 0 and off == 0, "the sound switch stops what plays (%d sounds playing with it on, %d off)" % (on, off))
 
     b.touch(*bt.ui_point(0, 20))
@@ -203,9 +213,14 @@ def desktop_checks(check, b, base):
     check(cl > mid + 20, "the left arrow steers left (the road's centre at x=%.0f of %.0f)" % (cl, mid))
     check(cr < mid - 20, "the right arrow steers right (the road's centre at x=%.0f of %.0f)" % (cr, mid))
     saves = b.js("Module.nitroStorage.ok") is False and len(storage_notices(b, "keeps no data")) == 1
-    races = [e for e in g.events() if e["ev"] == "race"]
-    check(saves and bool(races) and races[-1]["f"] > g.frame() - 30,
-          "the race plays on in memory, and the page said so only once")
+    # The race reports once a game second: a newer report than the last one means it goes on.
+    def last_race():
+        return max((e["f"] for e in g.events() if e["ev"] == "race"), default=-1)
+    last = last_race()
+    newer = settled(last_race, lambda f: f > last, 1.2)
+    check(saves and last >= 0 and newer > last,
+          "the race plays on in memory, and the page said so only once (race reports at frames %d, then %d)"
+          % (last, newer))
 
     # A browser that has WebGL 2 but gives the page no context (a blocked graphics driver).
     tab = b.new_tab("about:blank")
