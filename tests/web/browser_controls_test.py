@@ -69,33 +69,6 @@ def storage_notices(b, words):
     return [n for n in b.js("Module.notices.slice()") if words in n]
 
 
-def settled(read, ok, at_least, patience=5.0):
-    """What read() gives after at_least seconds, or later while ok() does not hold yet, up to
-    patience seconds in all: a loaded machine runs the page's sound and frames late."""
-    start = time.time()
-    time.sleep(at_least)
-    value = read()
-    while not ok(value) and time.time() - start < patience:
-        time.sleep(0.25)
-        value = read()
-    return value
-
-
-def held_until(b, press, release, at_least, moved):
-    """Holds a control for at_least seconds, and on while the screenshot does not show the road
-    moved that way yet, up to 8 s: a loaded machine draws the page's frames late. The last
-    screenshot, taken while still held."""
-    press()
-    start = time.time()
-    time.sleep(at_least)
-    shot = b.screenshot()
-    while not moved(shot) and time.time() - start < 8.0:
-        time.sleep(0.5)
-        shot = b.screenshot()
-    release()
-    return shot
-
-
 def phone_checks(check, b, base, work):
     g = bt.Game(b)
     g.load(base + "?trace&seed=5")
@@ -106,14 +79,14 @@ def phone_checks(check, b, base, work):
     switch = (W - 41, 41)
     b.touch(*switch)  # the first tap: the sound goes off, and the browser lets sound start
     g.wait(bt.notify("SOUND_OFF", True), "the sound switched off")
-    states = settled(lambda: b.js(SOUND)["states"], lambda v: v == ["running"], 0.5)
+    states = bt.settled(lambda: b.js(SOUND)["states"], lambda v: v == ["running"], 0.5)
     check(states == ["running"], "after the first tap the sound runs (%s)" % states)
     since = g.frame()
     b.touch(*switch)
     g.wait(lambda e: bt.notify("SOUND_OFF", False)(e) and e["f"] > since, "the sound switched on")
-    on = settled(lambda: b.js(SOUND)["playing"], lambda v: v > 0, 0.5)
+    on = bt.settled(lambda: b.js(SOUND)["playing"], lambda v: v > 0, 0.5)
     b.touch(*switch)
-    off = settled(lambda: b.js(SOUND)["playing"], lambda v: v == 0, 1.0)
+    off = bt.settled(lambda: b.js(SOUND)["playing"], lambda v: v == 0, 1.0)
     check(on > 0 and off == 0, "the sound switch stops what plays (%d sounds playing with it on, %d off)" % (on, off))
 
     b.touch(*bt.ui_point(0, 20))
@@ -132,9 +105,9 @@ def phone_checks(check, b, base, work):
     said = storage_notices(b, "hold the left or right edge")
     check(len(said) == 1, "and says so once (%s)" % said)
 
-    left = held_until(b, lambda: b.touch_down(W * 0.08, H * 0.5), b.touch_up, 2.0,
+    left = bt.held_until(b, lambda: b.touch_down(W * 0.08, H * 0.5), b.touch_up, 2.0,
                       lambda shot: road_centre(shot, 0, W, H) > W / 2 + 20)
-    right = held_until(b, lambda: b.touch_down(W * 0.92, H * 0.5), b.touch_up, 2.5,
+    right = bt.held_until(b, lambda: b.touch_down(W * 0.92, H * 0.5), b.touch_up, 2.5,
                        lambda shot: road_centre(shot, 0, W, H) < W / 2 - 20)
     cl, cr = road_centre(left, 0, W, H), road_centre(right, 0, W, H)
     check(cl > W / 2 + 20, "holding the left zone steers left (the road's centre at x=%.0f)" % cl)
@@ -204,7 +177,7 @@ def desktop_checks(check, b, base):
     mid = (x0 + x1) / 2
 
     def held(key, at_least, moved):
-        return held_until(b, lambda: b.key(key, True), lambda: b.key(key, False), at_least,
+        return bt.held_until(b, lambda: b.key(key, True), lambda: b.key(key, False), at_least,
                           lambda shot: moved(road_centre(shot, x0, x1, h)))
 
     left = held("ArrowLeft", 2.0, lambda c: c > mid + 20)
@@ -217,7 +190,7 @@ def desktop_checks(check, b, base):
     def last_race():
         return max((e["f"] for e in g.events() if e["ev"] == "race"), default=-1)
     last = last_race()
-    newer = settled(last_race, lambda f: f > last, 1.2)
+    newer = bt.settled(last_race, lambda f: f > last, 1.2)
     check(saves and last >= 0 and newer > last,
           "the race plays on in memory, and the page said so only once (race reports at frames %d, then %d)"
           % (last, newer))

@@ -90,6 +90,33 @@ def notify(name, body=None):
     return lambda e: e["ev"] == "notify" and e["name"] == name and (body is None or e["body"] == body)
 
 
+def settled(read, ok, at_least, patience=5.0):
+    """What read() gives after at_least seconds, or later while ok() does not hold yet, up to
+    patience seconds in all: a loaded machine runs the page's sound and frames late."""
+    start = time.time()
+    time.sleep(at_least)
+    value = read()
+    while not ok(value) and time.time() - start < patience:
+        time.sleep(0.25)
+        value = read()
+    return value
+
+
+def held_until(b, press, release, at_least, moved):
+    """Holds a control for at_least seconds, and on while the screenshot does not show the road
+    moved that way yet, up to 8 s: a loaded machine draws the page's frames late. The last
+    screenshot, taken while still held."""
+    press()
+    start = time.time()
+    time.sleep(at_least)
+    shot = b.screenshot()
+    while not moved(shot) and time.time() - start < 8.0:
+        time.sleep(0.5)
+        shot = b.screenshot()
+    release()
+    return shot
+
+
 def asphalt_centre(shot):
     """The horizontal centre of the road surface (dark blue-grey asphalt, bluer than sand, gravel
     or grass beside it) in the band ahead of the car:
@@ -236,15 +263,13 @@ def main():
             g.wait(notify("START_GAME"), "the race to start after the countdown")
             check(True, "a race started by touch")
 
-            b.orientation(0, 60, -60)  # the left edge down: steer left
-            time.sleep(2.0)
-            left = b.screenshot()
+            # The left edge down steers left, the right edge down right.
+            left = held_until(b, lambda: b.orientation(0, 60, -60), lambda: None, 2.0,
+                              lambda shot: asphalt_centre(shot) > W / 2 + 20)
             keep("race-left.png", left)
-            b.orientation(0, 60, 60)
-            time.sleep(2.5)
-            right = b.screenshot()
+            right = held_until(b, lambda: b.orientation(0, 60, 60), lambda: b.orientation(0, 90, 0), 2.5,
+                               lambda shot: asphalt_centre(shot) < W / 2 - 20)
             keep("race-right.png", right)
-            b.orientation(0, 90, 0)
             cl, cr = asphalt_centre(left), asphalt_centre(right)
             check(cl > W / 2 + 20, "tilted left, the car is on the left of the road (road centre at x=%.0f)" % cl)
             check(cr < W / 2 - 20, "tilted right, the car is on the right of the road (road centre at x=%.0f)" % cr)
