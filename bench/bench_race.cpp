@@ -68,6 +68,12 @@ using game::Game;
 using namespace racebench;
 
 constexpr double kFrame = 1.0 / 30.0;
+
+// The p-th percentile of sorted figures (p 50: the median); 0 for none.
+double percentile(const std::vector<double>& sorted, int p) {
+    if (sorted.empty()) return 0.0;
+    return sorted[std::min(sorted.size() - 1, sorted.size() * static_cast<size_t>(p) / 100)];
+}
 constexpr int kMeasuredFrames = 6000;  // 200 s of race
 
 // With the argument 1 the measured frames are recorded for a replay, as every windowed race is:
@@ -160,8 +166,8 @@ void BM_RaceFrame(benchmark::State& state) {
 
     const double frames = static_cast<double>(us.size());
     std::sort(us.begin(), us.end());
-    state.counters["us_median"] = us.empty() ? 0.0 : us[us.size() / 2];
-    state.counters["us_p99"] = us.empty() ? 0.0 : us[std::min(us.size() - 1, us.size() * 99 / 100)];
+    state.counters["us_median"] = percentile(us, 50);
+    state.counters["us_p99"] = percentile(us, 99);
     state.counters["allocs_per_frame"] = frames > 0 ? static_cast<double>(allocs) / frames : 0.0;
     state.counters["main_thread_allocs"] = static_cast<double>(threadAllocs);
     state.counters["frames_allocating"] = static_cast<double>(framesAllocating);
@@ -178,10 +184,9 @@ void BM_RaceFrame(benchmark::State& state) {
     std::sort(saveUs.begin(), saveUs.end());
     std::sort(otherUs.begin(), otherUs.end());
     state.counters["save_frames"] = static_cast<double>(saveUs.size());
-    state.counters["save_frame_us_median"] = saveUs.empty() ? 0.0 : saveUs[saveUs.size() / 2];
+    state.counters["save_frame_us_median"] = percentile(saveUs, 50);
     state.counters["save_frame_us_max"] = saveUs.empty() ? 0.0 : saveUs.back();
-    state.counters["other_us_p99"] =
-        otherUs.empty() ? 0.0 : otherUs[std::min(otherUs.size() - 1, otherUs.size() * 99 / 100)];
+    state.counters["other_us_p99"] = percentile(otherUs, 99);
     std::printf("frames that saved the gold: %zu, median %.0f us, max %.0f us; the other frames: p99 %.2f us\n",
                 saveUs.size(), state.counters["save_frame_us_median"].value, state.counters["save_frame_us_max"].value,
                 state.counters["other_us_p99"].value);
@@ -212,8 +217,8 @@ void BM_RaceFramePaced(benchmark::State& state) {
         us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
     }
     std::sort(us.begin(), us.end());
-    state.counters["us_median"] = us.empty() ? 0.0 : us[us.size() / 2];
-    state.counters["us_p99"] = us.empty() ? 0.0 : us[std::min(us.size() - 1, us.size() * 99 / 100)];
+    state.counters["us_median"] = percentile(us, 50);
+    state.counters["us_p99"] = percentile(us, 99);
     std::printf("race frame after a %.1f ms pause: median %.2f us, p99 %.2f us\n", state.range(0) / 1000.0,
                 state.counters["us_median"].value, state.counters["us_p99"].value);
     if (!raceRunning()) state.SkipWithError("the race left the running state while measured");

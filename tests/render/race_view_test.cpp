@@ -24,6 +24,14 @@ using content::models::Weather;
 class RaceView : public rendertest::DrawnRaceFixture {
 protected:
     void expectTheLeftOutNeverShows();
+    // Car 0 racing at night, two seconds in: the traffic on the road and every light on.
+    void raceTwoSecondsAtNight() {
+        selectCar(0);
+        loadRace();
+        enableWeather(Weather::Night);
+        startRacing();
+        frames(60);
+    }
     // Every scenery mesh of the race's road segments, with its parts.
     static std::vector<engine::Mesh*> sceneryMeshes() {
         std::vector<engine::Mesh*> out;
@@ -45,11 +53,7 @@ protected:
 // the middle, at the normal and the boost field of view: the frame as drawn, and drawn with no
 // part of the scenery and no row of the sky left out.
 void RaceView::expectTheLeftOutNeverShows() {
-    selectCar(0);
-    loadRace();
-    enableWeather(Weather::Night);
-    startRacing();
-    frames(60);
+    raceTwoSecondsAtNight();
     game::GameScene* scene = game::GameScene::Instance();
     ASSERT_NE(scene, nullptr);
     engine::Camera* cam = engine::Camera::main();
@@ -203,11 +207,7 @@ TEST_F(RaceView, FacesTheRaceCameraNeverSeesAreLeftOutUnseen) {
 // from places along and across the road, looking ahead and turned about.
 TEST_F(RaceView, TrianglesTurnedFromTheCameraLeftOutNeverShow) {
     using content::models::Geo;
-    selectCar(0);
-    loadRace();
-    enableWeather(Weather::Night);
-    startRacing();
-    frames(60);
+    raceTwoSecondsAtNight();
     engine::Camera* cam = engine::Camera::main();
     ASSERT_NE(cam, nullptr);
     engine::Node* eye = cam->node();
